@@ -1,0 +1,52 @@
+#pragma once
+// The running program: its name, version, program file, command line and whether another
+// instance of it runs. One per process; main() installs the real one, tests a fake.
+#include <string>
+
+namespace zk {
+
+struct AppVersion {
+  int major = 0;
+  int minor = 0;
+  int revision = 0;
+};
+
+class ApplicationPort {
+ public:
+  virtual ~ApplicationPort() = default;
+  // The program's fixed name ("Telvira", "Hostorix"): message box titles, autostart entry.
+  virtual std::string Title() const = 0;
+  virtual AppVersion Version() const = 0;
+  // Full path of the running program file.
+  virtual std::string ExePath() const = 0;
+  // The arguments after the program name, joined by single blanks.
+  virtual std::string CommandLine() const = 0;
+  virtual bool PrevInstance() const = 0;
+};
+
+// The installed application; a default one (program file from /proc/self/exe, empty title,
+// version 0.0.0, no command line, no other instance) until SetApp is called.
+ApplicationPort& App();
+// Installs app (not owned) as the running program; nullptr restores the default.
+void SetApp(ApplicationPort* app);
+
+// The default realisation, also useful to derive from.
+class ProcessApplication : public ApplicationPort {
+ public:
+  ProcessApplication(std::string title, AppVersion version, std::string commandLine = {},
+                     bool prevInstance = false);
+  std::string Title() const override { return title_; }
+  AppVersion Version() const override { return version_; }
+  std::string ExePath() const override;
+  std::string CommandLine() const override { return commandLine_; }
+  bool PrevInstance() const override { return prevInstance_; }
+  void SetPrevInstance(bool v) { prevInstance_ = v; }
+
+ private:
+  std::string title_;
+  AppVersion version_;
+  std::string commandLine_;
+  bool prevInstance_;
+};
+
+}  // namespace zk
