@@ -1,0 +1,16 @@
+#pragma once
+// The file probe and the counter step of the library.
+#include <cstdint>
+#include <string>
+
+namespace zk {
+
+// True when a normal file matches the path: hidden files (name starting with "."), folders and
+// anything but regular files do not count. "*" and "?" in the last part act as wildcards.
+// A missing folder or a malformed path gives false.
+bool FileExists(const std::string& path);
+
+// Adds 1 to the counter; at 2147483647 it throws std::overflow_error and leaves it unchanged.
+void Increment(std::int32_t& counter);
+
+}  // namespace zk

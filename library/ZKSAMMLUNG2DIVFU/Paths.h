@@ -1,0 +1,18 @@
+#pragma once
+// The program's own paths. On Linux the path separator is '/', and the program file has no
+// extension: AppExePath names the file that really runs, so that an autostart entry works.
+#include <string>
+#include <string_view>
+
+namespace zk {
+
+inline constexpr char kPathSeparator = '/';
+
+// Appends the path separator unless the path already ends in it; "" gives "/".
+std::string AddBackslash(std::string_view path);
+// Folder of the running program file, ending in the separator.
+std::string AppFolder();
+// Full path of the running program file: AppFolder + its name.
+std::string AppExePath();
+
+}  // namespace zk
