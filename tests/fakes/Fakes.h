@@ -170,3 +170,43 @@ class ScopedApp {
 };
 
 }  // namespace zk::fake
+
+#include "runtime/Desktop.h"
+
+namespace zk::fake {
+
+// Records every desktop call as a line, e.g. "ShowHelp(,0)", "NotifyIconAdd(0,Telvira)".
+class Desktop : public DesktopPort {
+ public:
+  std::vector<std::string> calls;
+  bool autostartEntry = false;  // what InitAutostartCheckBox finds
+  std::string versionText = "6.1.0";
+  void InitAutostartCheckBox(CheckBox& box) override {
+    calls.push_back("InitAutostartCheckBox");
+    box.SetValue(autostartEntry ? 1 : 0);
+    box.tag = "OK";
+  }
+  void AutostartCheckBoxClicked(CheckBox& box) override {
+    if (box.tag.empty()) return;
+    calls.push_back("AutostartCheckBoxClicked(" + std::to_string(box.Value()) + ")");
+    autostartEntry = box.Value() != 0;
+  }
+  void ShowHelp(const std::string& path, bool confirm) override {
+    calls.push_back("ShowHelp(" + path + "," + (confirm ? "1" : "0") + ")");
+  }
+  void OpenMakerWebSite() override { calls.push_back("OpenMakerWebSite"); }
+  void OpenPartnerWebSite() override { calls.push_back("OpenPartnerWebSite"); }
+  void ShellOpen(const std::string& target, int show) override {
+    calls.push_back("ShellOpen(" + target + "," + std::to_string(show) + ")");
+  }
+  void ShowInfoDialog() override { calls.push_back("ShowInfoDialog"); }
+  void NotifyIconHook() override { calls.push_back("NotifyIconHook"); }
+  void NotifyIconAdd(int id, const std::string& tip) override {
+    calls.push_back("NotifyIconAdd(" + std::to_string(id) + "," + tip + ")");
+  }
+  void NotifyIconDelete(int id) override { calls.push_back("NotifyIconDelete(" + std::to_string(id) + ")"); }
+  void NotifyIconUnhook() override { calls.push_back("NotifyIconUnhook"); }
+  std::string WindowsVersionText() override { return versionText; }
+};
+
+}  // namespace zk::fake

@@ -1,0 +1,21 @@
+#pragma once
+// The observer's probe socket: one TCP client connection attempt at a time.
+#include <functional>
+#include <string>
+
+namespace hostorix {
+
+class ProbeSocketPort {
+ public:
+  virtual ~ProbeSocketPort() = default;
+  // Set by the logic; raised once when a connection is established, never inside Connect.
+  std::function<void()> onConnect;
+  // Closes an open connection and abandons an attempt; no event of it arrives afterwards.
+  virtual void Close() = 0;
+  // Resets the control's numeric setting (the local port) to 0 before each connect.
+  virtual void ResetLocalPort() = 0;
+  // Starts a connection attempt and returns at once; a host that cannot be used is no error.
+  virtual void Connect(const std::string& host, int port) = 0;
+};
+
+}  // namespace hostorix

@@ -1,0 +1,71 @@
+#pragma once
+// The publisher's outside world: the asynchronous HTTP transfer for the IP-echo request, the
+// FTP client for the upload, and the local address list. The logic reaches them only here;
+// publisher/platform realises them (Qt network, libcurl, getifaddrs), the logic tests fake them.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace telvira {
+
+// The Internet Transfer control: one asynchronous HTTP GET at a time, reporting its progress
+// as state numbers on the user-interface thread (11 = error, 12 = response completed).
+class InetTransferPort {
+ public:
+  virtual ~InetTransferPort() = default;
+  // Set by the logic; called with the new state number.
+  std::function<void(int state)> onStateChanged;
+
+  virtual void Execute(const std::string& url) = 0;
+  virtual bool StillExecuting() const = 0;
+  virtual void Cancel() = 0;
+
+  struct Chunk {
+    std::string data;  // UTF-8 text, empty when nothing is left
+    bool failed = false;
+    int errorNumber = 0;
+    std::string errorDescription;
+  };
+  // The next part of the response body, at most maxChars characters.
+  virtual Chunk GetChunk(int maxChars) = 0;
+  // Number and text of the last error (valid after state 11).
+  virtual int ResponseCode() const = 0;
+  virtual std::string ResponseInfo() const = 0;
+};
+
+// An FTP client driven step by step, like the Internet functions: open, connect and log in,
+// change directory, store one file, close. Each failing step leaves an error number and the
+// server's last reply for the failure text.
+class FtpClientPort {
+ public:
+  virtual ~FtpClientPort() = default;
+  virtual bool Open(const std::string& agent) = 0;
+  // Port 0 means the service's default port (21).
+  virtual bool Connect(const std::string& server, int port, const std::string& user,
+                       const std::string& password, bool passive) = 0;
+  virtual bool SetCurrentDirectory(const std::string& dir) = 0;
+  virtual bool PutFile(const std::string& localFile, const std::string& remoteFile, bool binary) = 0;
+  virtual void CloseConnection() = 0;
+  virtual void CloseInternet() = 0;
+  // The error number of the step that failed last (Internet-function numbers, e.g. 12007).
+  virtual int LastError() const = 0;
+  // The system text for an error number (may end with CR LF; empty when none is known).
+  virtual std::string ErrorMessage(int number) const = 0;
+  // The server's last response text (its reply lines), for error 12003.
+  virtual std::string LastResponseInfo() const = 0;
+};
+
+// The PC's host name and its IPv4 addresses in the system's order.
+class AddressSourcePort {
+ public:
+  virtual ~AddressSourcePort() = default;
+  // Starting and stopping the socket layer; false/non-zero on failure.
+  virtual bool StartSockets() = 0;
+  virtual int CleanSockets() = 0;
+  // The host name, or std::nullopt-like failure: returns false and sets errorCode.
+  virtual bool GetHostName(std::string& name, int& errorCode) = 0;
+  // The host's address list, each entry 4 bytes in network order.
+  virtual std::vector<std::vector<unsigned char>> HostAddresses(const std::string& host) = 0;
+};
+
+}  // namespace telvira
