@@ -94,7 +94,8 @@ class EventPump : public EventPumpPort {
   }
 };
 
-class Beep : public BeepPort {
+// (Named Beeper: a member function cannot share its class's name.)
+class Beeper : public BeepPort {
  public:
   int count = 0;
   void Beep() override { ++count; }
