@@ -1,0 +1,46 @@
+#pragma once
+// DynIpMod: the PC's own public address, for a PC that dials in to the Internet itself. The
+// first address of the local host that is not loopback, private, link-local or documentation
+// space wins, in the order of the host's address list.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "PublisherPorts.h"
+#include "runtime/Ports.h"
+
+namespace telvira {
+
+class DynIpMod {
+ public:
+  // endProgram ends the program at once; it is called after the message of a socket-layer
+  // failure, and the operation then returns an empty result.
+  DynIpMod(AddressSourcePort& sockets, zk::MessageBoxPort& messageBox,
+           std::function<void()> endProgram);
+
+  // The first local address that no excluded prefix matches, or "".
+  std::string GetPublicLocalIp();
+  // Starts the socket layer; false (after its message and the end of the program) on failure.
+  bool StartSockets();
+  // The PC's host name, or "" after the failure message.
+  std::string GetLocalHostName();
+  // The text of entry index of the host's address list, or "" when there is none.
+  std::string GetHostAddress(const std::string& host, std::int32_t index);
+  // Whether address begins with exactly the characters of prefix.
+  static bool HasAddressPrefix(std::string_view address, std::string_view prefix);
+  // Shuts the socket layer down; false (after its message and the end of the program) on
+  // failure.
+  bool CleanSockets();
+
+  // The 22 excluded prefixes in the order they are tested.
+  static const std::vector<std::string>& ExcludedPrefixes();
+
+ private:
+  AddressSourcePort& sockets_;
+  zk::MessageBoxPort& messageBox_;
+  std::function<void()> endProgram_;
+};
+
+}  // namespace telvira

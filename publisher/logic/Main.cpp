@@ -1,0 +1,221 @@
+#include "Main.h"
+
+#include <utility>
+
+#include "BetaReport.h"
+#include "Program.h"
+#include "Strings.h"
+#include "runtime/App.h"
+#include "runtime/Maker.h"
+
+namespace telvira {
+namespace {
+
+const std::string kCr = "\r";
+
+}  // namespace
+
+Main::Main(MainPorts ports)
+    : ports_(std::move(ports)),
+      dynIp_(ports_.addresses, ports_.messageBox, [this] { EndAtOnce(); }),
+      simpleFtp_(ports_.ftp),
+      echoHost_(zk::maker::kEchoHost) {
+  FtpTB[3].masked = true;
+  UpdateTypOpt.onClick = [this](int index) { UpdateTypOpt_Click(index); };
+  AccessTypOpt.onClick = [this](int index) { AccessTypOpt_Click(index); };
+  LinkTypOpt.onClick = [this](int index) { LinkTypOpt_Click(index); };
+  for (int i = 0; i < static_cast<int>(Command1.size()); ++i) {
+    Command1[static_cast<std::size_t>(i)].onClick = [this, i] { Command1_Click(i); };
+  }
+  AutoStartChk.onClick = [this] { AutoStartChk_Click(); };
+  Image1.toolTip =
+      "Klicken Sie hier, um noch mehr interessante Brisolde-Programme kennenzulernen ...";
+  Image1.onClick = [this] { Image1_Click(); };
+  Image2.onClick = [this] { Image2_Click(); };
+  Tick.interval = 1000;
+  Tick.enabled = true;
+  Tick.onTick = [this] { Tick_Timer(); };
+  ports_.inetCtrl.onStateChanged = [this](int state) { InetCtrl_StateChanged(state); };
+}
+
+Main::~Main() { ports_.inetCtrl.onStateChanged = nullptr; }
+
+// ---- Window events ----------------------------------------------------------------------
+
+void Main::Form_Load() {
+  ports_.window.SetCaption(std::string(kProgramName) + kCaptionSuffix);
+  Image2.SetVisible(false);  // the partner banner is not shown in this release
+
+  if (zk::App().PrevInstance()) {
+    Message(std::string(kProgramName) + " wird bereits ausgeführt.", zk::kMsgOkExclamation);
+    EndAtOnce();
+    return;
+  }
+
+  ports_.window.Show();
+  ports_.desktop.InitAutostartCheckBox(AutoStartChk);
+  SettingsLoadSave(1);
+  ports_.desktop.NotifyIconHook();
+  ports_.desktop.NotifyIconAdd(0, kProgramName);
+
+  // Started at log-on with complete login data: straight into the notification area.
+  if (ToUpperAscii(TrimBlanks(zk::App().CommandLine())) == "/AUTOSTART" && LoginDataComplete()) {
+    ports_.window.Hide();
+  }
+  // The first update comes from the tick.
+}
+
+void Main::Form_QueryUnload(bool& cancel, int unloadMode) {
+  if (unloadMode == zk::kUnloadCloseBox) {
+    // The close box only hides the window; the program goes on in the notification area.
+    cancel = true;
+    ports_.window.Hide();
+    return;
+  }
+  if (InetCtrlBusy() &&
+      Message("Die Anwendung ist noch aktiv! Wollen Sie wirklich jetzt abbrechen?",
+              zk::kMsgYesNoQuestionNo) != zk::kAnswerYes) {
+    cancel = true;
+  }
+}
+
+void Main::Form_Unload() {
+  // After an end at once nothing was loaded that could be stored; and the sequence runs once.
+  if (ended_ || unloading_) return;
+  unloading_ = true;
+  // No update may start while the program ends (the waiting loop and the question below let
+  // ticks through).
+  Tick.enabled = false;
+
+  SettingsLoadSave(0);
+  InetCtrlWaitForEndOfExecution();
+  ports_.desktop.NotifyIconDelete(0);
+  ports_.desktop.NotifyIconUnhook();
+  AskBetaReport(ports_.messageBox, ports_.desktop);
+}
+
+void Main::EndAtOnce() {
+  ended_ = true;
+  Tick.enabled = false;
+  if (ports_.endProgram) ports_.endProgram();
+}
+
+// ---- Control events ---------------------------------------------------------------------
+
+void Main::Tick_Timer() {
+  if (Ended()) return;
+  ++TickCount;
+  if (TickCount >= kTickWrap) TickCount = 0;  // 60000 is a multiple of both periods
+
+  if (UpdateTypOpt.Value(1)) {
+    if (TickCount % kTimerPeriod == 0) RunIpUpdate();
+  } else if (TickCount % kWatchPeriod == 0) {
+    WatchLocalIp();
+  }
+}
+
+void Main::Command1_Click(int index) {
+  if (Ended()) return;
+  switch (index) {
+    case 0:
+      ports_.window.Hide();
+      break;
+    case 1:
+      ConfirmExit();
+      break;
+    case 2:
+      ports_.desktop.ShowInfoDialog();
+      break;
+    case 3:
+      ports_.desktop.ShowHelp("", false);
+      break;
+    case 4:
+      RunIpUpdate();
+      break;
+    default:
+      break;
+  }
+}
+
+// A new choice takes effect at the next update and is stored at the end of the program.
+void Main::UpdateTypOpt_Click(int /*index*/) { SetStatus(""); }
+void Main::AccessTypOpt_Click(int /*index*/) { SetStatus(""); }
+void Main::LinkTypOpt_Click(int /*index*/) { SetStatus(""); }
+
+void Main::AutoStartChk_Click() { ports_.desktop.AutostartCheckBoxClicked(AutoStartChk); }
+
+void Main::Image1_Click() { ports_.desktop.OpenMakerWebSite(); }
+
+void Main::Image2_Click() { ports_.desktop.OpenPartnerWebSite(); }
+
+void Main::ConfirmExit() {
+  const std::string name = kProgramName;
+  const std::string question = "Wenn Sie " + name +
+                               " jetzt beenden, können Ihre Internetverbindungen" + kCr +
+                               "nicht mehr überwacht werden!" + kCr + kCr + "Soll " + name +
+                               " wirklich beendet werden?";
+  if (Message(question, zk::kMsgYesNoQuestionNo) == zk::kAnswerYes) ports_.window.Unload();
+}
+
+// ---- Update cycle -----------------------------------------------------------------------
+
+void Main::WatchLocalIp() {
+  if (WatchBusy) return;
+  WatchBusy = true;
+
+  // The watch always looks at the local adapters, whatever the access type.
+  CurrentIp = dynIp_.GetPublicLocalIp();
+  if (ended_) return;
+
+  if (!CurrentIp.empty() && CurrentIp != LastIp) RunIpUpdate();
+  if (CurrentIp.empty() && CurrentIp != LastIp) SetStatus("Offline");
+
+  LastIp = CurrentIp;
+  WatchBusy = false;
+}
+
+void Main::RunIpUpdate() {
+  if (Ended()) return;
+  if (!LoginDataComplete()) {
+    Message(
+        "Die Angaben über den Server, Ihre Kennung und das Passwort sind nicht vollständig - "
+        "bitte überprüfen.",
+        zk::kMsgOkStop);
+    SetStatus("Bitte Login-Angaben prüfen!");
+    return;
+  }
+
+  if (AccessTypOpt.Value(1)) {
+    // Behind a router: the echo service's answer arrives later, through InetCtrl's events.
+    if (!InetCtrlBusy()) StartEchoRequest();
+    return;
+  }
+
+  const std::string ip = dynIp_.GetPublicLocalIp();
+  if (ended_) return;
+  HandleIpResult(ip);
+}
+
+void Main::HandleIpResult(const std::string& ip) {
+  if (!ip.empty()) {
+    SetStatus("Die aktuelle IP lautet " + ip + " ... starte FTP-Upload ...");
+    PublishIpDocument(ip);
+  } else if (AccessTypOpt.Value(1)) {
+    SetStatus(
+        "Die aktuelle IP konnte nicht ermittelt werden (Ggf. ist der Brisolde-IP-Server down. "
+        "Sind Sie online?)");
+  } else {
+    SetStatus(
+        "Die aktuelle IP konnte nicht ermittelt werden (Ist der PC bereits ins Internet "
+        "EINGEWÄHLT? Sind Sie online?)");
+  }
+}
+
+bool Main::LoginDataComplete() const {
+  // Only the server name counts; blanks are content.
+  return !FtpTB[0].Text().empty();
+}
+
+void Main::ShowMainWindow() { ports_.window.Show(); }
+
+}  // namespace telvira

@@ -1,0 +1,141 @@
+#pragma once
+// Main: Telvira's one window. It owns the configuration controls, the run-time state and the
+// one-second tick, runs the update cycle (find the address, publish it) and the start-up and
+// shut-down sequences. The ui binds its widgets to the control models here and forwards the
+// window's events; everything outside goes through the ports.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "DynIpMod.h"
+#include "PublisherPorts.h"
+#include "SimpleFtpMod.h"
+#include "runtime/Controls.h"
+#include "runtime/Desktop.h"
+#include "runtime/Ports.h"
+
+namespace telvira {
+
+// The outside world of the window. The program name, command line, previous-instance flag and
+// program file come from zk::App().
+struct MainPorts {
+  zk::WindowPort& window;
+  zk::MessageBoxPort& messageBox;
+  zk::StatusBarPort& statusBar;  // SBar
+  zk::EventPumpPort& eventPump;
+  zk::BeepPort& beep;
+  zk::ClockPort& clock;
+  zk::SettingsStorePort& settings;
+  zk::RandomPort& random;
+  zk::DesktopPort& desktop;
+  InetTransferPort& inetCtrl;  // InetCtrl
+  FtpClientPort& ftp;
+  AddressSourcePort& addresses;
+  // Ends the program at once, without the unload sequence (second instance, socket-layer
+  // failure). The logic does nothing more afterwards; the ui ends the process.
+  std::function<void()> endProgram;
+};
+
+class Main : public zk::FormEvents {
+ public:
+  explicit Main(MainPorts ports);
+  ~Main() override;
+  Main(const Main&) = delete;
+  Main& operator=(const Main&) = delete;
+
+  // ---- Controls -------------------------------------------------------------------------
+  zk::Label ConfigFrame{"Konfiguration"};
+  zk::Label UpdateTypLbl{"IP-Update-Intervalle: "};
+  zk::OptionGroup UpdateTypOpt{{"A&utomatisch", "Fest über Timer"}};
+  zk::Label AccessTypLbl{"Internetzugang: "};
+  zk::OptionGroup AccessTypOpt{{"Normale Einwahl", "(DSL) Router"}};
+  zk::Label LinkTypLbl{"Einbindung in Web-Seite: "};
+  zk::OptionGroup LinkTypOpt{{"Link auf .&CNF-Datei", "SSI auf .&TXT-Datei"}};
+  // Server name, remote directory, user name, password (masked).
+  std::array<zk::Label, 4> FtpLbl{zk::Label{"Name des FTP-Servers: "},
+                                  zk::Label{"FTP-Verzeichnis (opt.): "},
+                                  zk::Label{"FTP-Benutzername: "}, zk::Label{"FTP-Passwort: "}};
+  std::array<zk::TextBox, 4> FtpTB;
+  zk::Label ControlFrame{"Steuerung"};
+  std::array<zk::Button, 5> Command1{zk::Button{"&Ausblenden"}, zk::Button{"&Ende"},
+                                     zk::Button{"&Info"}, zk::Button{"&Hilfe"},
+                                     zk::Button{"Man. Update"}};
+  zk::CheckBox AutoStartChk{"&AutoStart"};
+  zk::Picture Image1;  // the maker's banner
+  zk::Picture Image2;  // the partner's banner, hidden at start
+  zk::Timer Tick;      // 1000 ms
+
+  // ---- Run-time state -------------------------------------------------------------------
+  std::string LastIp;         // what the previous watch pass found
+  std::string CurrentIp;      // what the latest watch pass found
+  std::int32_t TickCount = 0; // always below 60000
+  bool WatchBusy = false;     // a watch pass runs
+
+  static constexpr std::int32_t kTickWrap = 60000;
+  static constexpr std::int32_t kTimerPeriod = 30;
+  static constexpr std::int32_t kWatchPeriod = 5;
+
+  // ---- Window events --------------------------------------------------------------------
+  void Form_Load() override;
+  void Form_QueryUnload(bool& cancel, int unloadMode) override;
+  void Form_Unload() override;
+
+  // ---- Control events (the models raise them; the ui may call them too) -----------------
+  void Tick_Timer();
+  void Command1_Click(int index);
+  void UpdateTypOpt_Click(int index);
+  void AccessTypOpt_Click(int index);
+  void LinkTypOpt_Click(int index);
+  void AutoStartChk_Click();
+  void Image1_Click();
+  void Image2_Click();
+  // The transfer control's state-change event (11 error, 12 response completed).
+  void InetCtrl_StateChanged(int state);
+
+  // ---- Update cycle ---------------------------------------------------------------------
+  void RunIpUpdate();
+  void WatchLocalIp();
+  void HandleIpResult(const std::string& ip);
+  bool LoginDataComplete() const;
+  void ShowMainWindow();
+
+  // ---- Settings -------------------------------------------------------------------------
+  // 1 loads the stored settings into the controls, 0 stores them, anything else does nothing.
+  void SettingsLoadSave(std::int32_t mode);
+  // The IP-echo service's host ("EchoHost" in the settings, else the maker's).
+  const std::string& EchoHost() const { return echoHost_; }
+
+  // ---- IP-echo request ------------------------------------------------------------------
+  void InetCtrlProcessReceivedData(const std::string& sData, bool bDataOK);
+  // Cancels a running request and returns when the control is idle.
+  void InetCtrlWaitForEndOfExecution();
+  static std::string InetCtrlStateInfoStr(std::int16_t i);
+  // Whether a request runs, its answer is being read or it is being cancelled; no second
+  // request starts meanwhile.
+  bool InetCtrlBusy() const;
+
+  // ---- Publication ----------------------------------------------------------------------
+  void PublishIpDocument(const std::string& ip);
+
+  // True once the program has been ended at once or its window unloaded.
+  bool Ended() const { return ended_ || unloading_; }
+
+ private:
+  void SetStatus(const std::string& text) { ports_.statusBar.SetStatusText(text); }
+  int Message(const std::string& text, int style) { return ports_.messageBox.Show(text, style); }
+  void ConfirmExit();
+  void StartEchoRequest();
+  void EndAtOnce();
+
+  MainPorts ports_;
+  DynIpMod dynIp_;
+  SimpleFtpMod simpleFtp_;
+  std::string echoHost_;
+  bool ended_ = false;        // ended at once: nothing runs any more
+  bool unloading_ = false;    // the shut-down sequence has begun
+  bool inetReading_ = false;  // the answer of the request is being read
+  bool inetWaiting_ = false;  // a request is being cancelled
+};
+
+}  // namespace telvira
