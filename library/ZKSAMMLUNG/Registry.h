@@ -3,6 +3,14 @@
 // compared without regard to case), values with a type code and bytes. String types (1, 2, 7)
 // carry one terminating NUL that writing adds and reading removes. No operation reports an
 // error: a missing key or value gives an empty result.
+//
+// Texts (key paths, value names, data) are UTF-8 here and cross into the store as
+// Windows-1252 bytes, one byte per character ('?' for a character the code page lacks); data
+// of any type read back as their bytes decoded from Windows-1252 (a REG_DWORD as the four
+// characters of its four bytes, a REG_MULTI_SZ with its inner NULs and the one at its end).
+// The file format and the handling of a damaged file are described in Registry.cpp. Hives other
+// than the predefined ones (HKEY_CLASSES_ROOT .. HKEY_CURRENT_CONFIG) are invalid handles:
+// nothing is read or written under them.
 #include <cstdint>
 #include <string>
 
@@ -13,15 +21,20 @@ inline constexpr std::uint32_t kHkeyLocalMachine = 0x80000002u;
 inline constexpr std::uint32_t kRegSz = 1, kRegExpandSz = 2, kRegBinary = 3, kRegDword = 4,
                                kRegMultiSz = 7;
 
+// True when the key holds the value, an empty REG_SZ included.
 bool RegValueExists(std::uint32_t hive, const std::string& keyPath, const std::string& valueName);
+// The value's data as text; empty when the key or the value is missing.
 std::string RegReadString(std::uint32_t hive, const std::string& keyPath,
                           const std::string& valueName);
+// Stores data (plus a NUL for the string types) under the value name with the given type,
+// creating the key and replacing an older value.
 void RegWriteValue(std::uint32_t hive, const std::string& keyPath, const std::string& valueName,
                    const std::string& data, std::uint32_t type);
+// Removes the value; a missing value leaves the store file untouched.
 void RegRemoveValue(std::uint32_t hive, const std::string& keyPath, const std::string& valueName);
 
 // The store's file: $ZK_REGISTRY_FILE when set, else $XDG_CONFIG_HOME (or ~/.config) +
-// "/Brisolde/registry.reg".
+// "/Brisolde/registry.reg". Created with mode 0600 in a folder created with mode 0700.
 std::string RegistryFilePath();
 
 }  // namespace zk
