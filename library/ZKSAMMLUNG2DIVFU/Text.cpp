@@ -1,7 +1,5 @@
 #include "ZKSAMMLUNG2DIVFU/Text.h"
 
-#include <cstdio>
-
 namespace zk {
 
 std::string ChooseString(std::string_view ifTrue, long long flag, std::string_view ifFalse) {
@@ -19,12 +17,18 @@ std::int32_t ValueInRangeOr(std::int32_t value, std::int32_t lower, std::int32_t
 }
 
 std::string PaddedHex(std::int32_t value, int minDigits) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%X", static_cast<unsigned>(value));
-  std::string digits = buf;
-  if (static_cast<int>(digits.size()) < minDigits) {
-    digits.insert(0, static_cast<std::size_t>(minDigits) - digits.size(), '0');
-  }
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  // A negative value shows its 32-bit two's complement.
+  auto bits = static_cast<std::uint32_t>(value);
+  char buf[8];
+  int n = 0;
+  do {
+    buf[n++] = kDigits[bits & 0xFu];
+    bits >>= 4;
+  } while (bits != 0);
+  std::string digits;
+  if (minDigits > n) digits.assign(static_cast<std::size_t>(minDigits - n), '0');
+  while (n > 0) digits.push_back(buf[--n]);
   return digits;
 }
 

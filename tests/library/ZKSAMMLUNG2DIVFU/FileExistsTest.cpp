@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "TempFolder.h"
+#include "ZKSAMMLUNG/FileExists.h"
+
+namespace zk {
+namespace {
+
+class FileExistsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::WriteBytes(dir / "hilfe.htm", "<html></html>");
+    test::WriteBytes(dir / "readonly.txt", "r");
+    test::MakeReadOnly(dir / "readonly.txt");
+    test::WriteBytes(dir / ".hidden.htm", "h");
+    test::WriteBytes(dir / "empty", "");
+    std::filesystem::create_directory(dir / "folder");
+    std::filesystem::create_directory(dir / "folder.htm");
+    std::filesystem::create_directory(dir / "only-hidden");
+    test::WriteBytes(dir / "only-hidden/.a.htm", "h");
+    std::filesystem::create_directory(dir / "only-folders");
+    std::filesystem::create_directory(dir / "only-folders/sub.htm");
+    std::filesystem::create_symlink(dir / "hilfe.htm", dir / "link.htm");
+    std::filesystem::create_symlink(dir / "gone.htm", dir / "dangling.htm");
+  }
+  test::TempFolder dir;
+};
+
+TEST_F(FileExistsTest, NormalFilesOnly) {
+  const std::pair<std::string, bool> cases[] = {
+      {dir / "hilfe.htm", true},
+      {dir / "readonly.txt", true},
+      {dir / "empty", true},
+      {dir / "link.htm", true},  // a link to a normal file
+      {dir / "missing.htm", false},
+      {dir / ".hidden.htm", false},
+      {dir / "folder", false},
+      {dir / "folder/", false},
+      {dir / "dangling.htm", false},
+      {dir / "no-such-folder/hilfe.htm", false},
+      {dir / "hilfe.htm/", false},
+      {dir / "hilfe.htm/x", false},  // a file used as a folder
+      {"/no-such-root-folder/x/hilfe.htm", false},
+      {"", false},
+      {std::string("hilfe.htm\0x", 11), false},
+      {"/dev/null", false},        // a device is no normal file
+      {dir / "HILFE.HTM", false},  // names compare case-sensitively here
+  };
+  for (const auto& [path, expected] : cases) EXPECT_EQ(FileExists(path), expected) << path;
+}
+
+TEST_F(FileExistsTest, WildcardsInTheLastPart) {
+  const std::pair<std::string, bool> cases[] = {
+      {dir / "*.htm", true},
+      {dir / "*", true},
+      {dir / "hilfe.???", true},
+      {dir / "hilf?.htm", true},
+      {dir / "h*e.h*", true},
+      {dir / "*.txt", true},  // read-only counts
+      {dir / "*.pdf", false},
+      {dir / "hilfe.??", false},  // "?" is exactly one character
+      {dir / "hilfe.????", false},
+      {dir / "only-hidden/*.htm", false},
+      {dir / "only-hidden/*", false},
+      {dir / "only-folders/*", false},
+      {dir / "only-folders/*.htm", false},
+      {dir / "no-such-folder/*.htm", false},
+      {dir / "folder/*", false},     // empty folder
+      {dir / "[h]ilfe.htm", false},  // brackets are plain characters
+  };
+  for (const auto& [path, expected] : cases) EXPECT_EQ(FileExists(path), expected) << path;
+}
+
+TEST_F(FileExistsTest, BracketsAndMultiByteNamesArePlainCharacters) {
+  test::WriteBytes(dir / "[h]ilfe.htm", "b");
+  test::WriteBytes(dir / "Übersicht.htm", "u");
+  EXPECT_TRUE(FileExists(dir / "[h]ilfe.htm"));
+  EXPECT_TRUE(FileExists(dir / "[h]*"));
+  EXPECT_TRUE(FileExists(dir / "?bersicht.htm"));  // one character, two bytes
+  EXPECT_FALSE(FileExists(dir / "??bersicht.htm"));
+}
+
+TEST_F(FileExistsTest, RelativePathsAgainstTheCurrentFolder) {
+  const auto before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.Path());
+  const bool plain = FileExists("hilfe.htm");
+  const bool wildcard = FileExists("*.htm");
+  const bool dotted = FileExists("./readonly.txt");
+  const bool sub = FileExists("folder/*");
+  const bool missing = FileExists("missing.htm");
+  std::filesystem::current_path(before);
+  EXPECT_TRUE(plain);
+  EXPECT_TRUE(wildcard);
+  EXPECT_TRUE(dotted);
+  EXPECT_FALSE(sub);
+  EXPECT_FALSE(missing);
+}
+
+TEST_F(FileExistsTest, UnreadableFolderGivesFalse) {
+  const std::filesystem::path locked = dir.Path() / "locked";
+  std::filesystem::create_directory(locked);
+  test::WriteBytes((locked / "a.htm").string(), "a");
+  ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+  test::AsOrdinaryUser(dir.Path(), [&] {
+    EXPECT_FALSE(FileExists((locked / "*.htm").string()));
+    EXPECT_FALSE(FileExists((locked / "a.htm").string()));
+  });
+}
+
+}  // namespace
+}  // namespace zk
