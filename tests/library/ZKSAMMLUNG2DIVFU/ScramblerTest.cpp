@@ -187,11 +187,8 @@ TEST(Scrambler, StdRandomDrawsFractionsBelowOne) {
 TEST(Scrambler, CharactersOutsideTheCodePageBecomeQuestionMarks) {
   ScriptedRandom random;
   random.key = 0x4242;
-  EXPECT_EQ(Unscramble(Scramble("a\xC5\x82"
-                                "b\xE6\x97\xA5",
-                                random)),
-            "a?b?");  // "ałb日"
-  EXPECT_EQ(Unscramble(Scramble("\xE2\x82\xAC\xC3\xBF", random)), "\xE2\x82\xAC\xC3\xBF");  // "€ÿ"
+  EXPECT_EQ(Unscramble(Scramble("ałb日", random)), "a?b?");
+  EXPECT_EQ(Unscramble(Scramble("€ÿŠ", random)), "€ÿŠ");
 }
 
 TEST(Scrambler, DamagedGroupsCountByTheirLeadingHexDigits) {
