@@ -184,7 +184,6 @@ void SetValue(Document& doc, const std::string& section, const std::string& key,
       break;
     }
   }
-  if (!doc.lines.empty() && doc.lines.back().end.empty()) doc.lines.back().end = end;
   const Line keyLine{Encode(doc, key) + "=" + Encode(doc, value), end};
 
   std::optional<std::size_t> header;
@@ -198,10 +197,16 @@ void SetValue(Document& doc, const std::string& section, const std::string& key,
       lastContent = i;
     }
   }
+  // A last line without an end gets one when something follows it.
+  const auto endLastLine = [&] {
+    if (!doc.lines.empty() && doc.lines.back().end.empty()) doc.lines.back().end = end;
+  };
   if (header) {
+    if (lastContent + 1 == doc.lines.size()) endLastLine();
     doc.lines.insert(doc.lines.begin() + static_cast<std::ptrdiff_t>(lastContent) + 1, keyLine);
     return;
   }
+  endLastLine();
   bool hasContent = false;
   for (const auto& line : doc.lines) hasContent = hasContent || !Trim(line.raw).empty();
   if (hasContent && !Trim(doc.lines.back().raw).empty()) doc.lines.push_back({"", end});

@@ -354,6 +354,16 @@ bool IsHexValueLine(const std::u32string& line) {
   return StartsWithNoCase(line, pos, "hex");
 }
 
+// A line that carries on hexadecimal bytes: digits, commas, blanks and a closing backslash.
+bool IsHexContinuation(const std::u32string& line) {
+  const std::u32string t = Trimmed(line);
+  if (t.empty()) return false;
+  for (char32_t ch : t) {
+    if (HexValue(ch) < 0 && ch != U',' && ch != U'\\' && !IsBlank(ch)) return false;
+  }
+  return true;
+}
+
 // A header's inner text "HIVE\path".
 std::optional<Key> ParseHeader(const std::u32string& inner) {
   const std::size_t slash = inner.find(U'\\');
@@ -424,7 +434,8 @@ Store Parse(std::string_view bytes) {
       continue;
     }
     // A value line, possibly continued on the following lines after a trailing backslash.
-    while (line.back() == U'\\' && n + 1 < lines.size() && IsHexValueLine(line)) {
+    while (line.back() == U'\\' && n + 1 < lines.size() && IsHexValueLine(line) &&
+           IsHexContinuation(lines[n + 1])) {
       line.pop_back();
       line += Trimmed(lines[++n]);
     }

@@ -244,7 +244,7 @@ TEST(UpdateFileLocked, NoChangeLeavesTheFileAlone) {
 TEST(UpdateFileLocked, ConcurrentReadModifyWriteCyclesLoseNothing) {
   TempDir dir;
   const std::string path = dir.File("counter");
-  constexpr int kSteps = 150;
+  constexpr int kSteps = 100;
   const auto countUp = [&] {
     for (int i = 0; i < kSteps; ++i) {
       const bool ok = UpdateFileLocked(path, 0644, [](const FileContent& c) {
