@@ -1,0 +1,123 @@
+#pragma once
+// The observer's main window `Form1`: its controls, its life (start, hide, end), the start/stop
+// switch for logging, the buttons and banners, the one-second tick that turns the chosen
+// interval into probes, the probe and its result, the log and the settings.
+//
+// The ui creates one Form1 with its ports, binds every control model to its widget, shows the
+// window and calls Form_Load (a start with autostart on hides it again), calls Tick.Fire() every
+// 1000 ms and forwards the window's close request and unload to the FormEvents.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "Common.h"
+#include "ObserverPorts.h"
+#include "ResultLog.h"
+#include "runtime/Controls.h"
+#include "runtime/Desktop.h"
+#include "runtime/Ports.h"
+
+namespace hostorix {
+
+// What the window talks to. Not owned; each must outlive the Form1.
+struct Form1Ports {
+  zk::WindowPort& window;
+  zk::StatusBarPort& statusBar;  // panel 3 of `StatusBar1`
+  zk::ClockPort& clock;
+  zk::DesktopPort& desktop;
+  zk::MessageBoxPort& messageBox;
+  ProbeSocketPort& socket;  // `MySock`
+};
+
+// The user's home folder ($HOME), or empty.
+std::string HomeFolder();
+
+struct Form1Options {
+  // The settings file; empty: SettingsFilePath() at LoadSettings.
+  std::string settingsFile;
+  // Where the log is saved when the current folder refuses it; empty: nowhere else.
+  std::string logFallbackFolder = HomeFolder();
+  // Picks the banner to show (`ChooseBannerByAge` of the library); empty: both stay as they are.
+  std::function<void(zk::Picture& image1, zk::Picture& image2)> chooseBannerByAge;
+};
+
+class Form1 : public zk::FormEvents {
+ public:
+  explicit Form1(const Form1Ports& ports, Form1Options options = {});
+  ~Form1() override;
+  Form1(const Form1&) = delete;
+  Form1& operator=(const Form1&) = delete;
+
+  // ---- Controls
+  zk::CheckBox DoPinkChk{"&Start / Stopp"};  // checked while logging is on
+  zk::CheckBox AutoStartChk{"&Autostart"};
+  zk::Label Frame4{"Aktuelle Statistik"};
+  zk::CheckBox NoteAllChk{"Alle &Testergebnisse protokollieren"};
+  ResultLog TB;  // the log
+  std::array<zk::Label, 3> Text1{zk::Label("Timing:"), zk::Label("min:sek"), zk::Label("Host:")};
+  zk::ListBox IntervalList;
+  zk::TextBox ServerNameTB;
+  std::map<int, zk::Button> Btn;  // indexes 0, 3, 5, 10
+  zk::Picture Image1;             // the maker's banner
+  zk::Picture Image2;             // the partner magazine's banner
+  zk::Timer Tick;
+  ProbeSocketPort& MySock;
+
+  // ---- State of the run
+  Common common;
+
+  // ---- Window events
+  void Form_Load() override;
+  void Form_QueryUnload(bool& cancel, int unloadMode) override;
+  void Form_Unload() override;
+  // False when the start hid the window (automatic start of logging); the ui shows the window
+  // after Form_Load only when this is true.
+  bool ShowAfterLoad() const { return !hiddenAtStart_; }
+
+  // ---- Control events (the control models raise them; the ui need not call them itself)
+  void Tick_Timer();
+  void Btn_Click(int index);
+  void MySock_Connect();
+  void IntervalList_Click();
+  void NoteAllChk_Click();
+  void ServerNameTB_Change();
+
+  // ---- Operations
+  // Switches logging on or off and writes the matching line; byUser is false for the automatic
+  // start, which also ticks `DoPinkChk`.
+  void ToggleLogging(bool byUser);
+  void SetStatusText(const std::string& text);
+  // Appends "yyyy.mm.dd hh:mm:ss " + text as one line in colour (0x00BBGGRR).
+  void WriteLogLine(const std::string& text, std::uint32_t colour);
+  // Writes the whole log as "Protokoll vom dd.mm.yyyy hh-mm-ss.rtf" (the current date and time)
+  // into the current folder, or into folder when one is given, replacing a file of that name,
+  // and returns the path written. A file-system failure throws std::system_error.
+  std::string SaveLogFile(const std::string& folder = {});
+  void LoadSettings();
+  void StartProbe();
+  void ReportProbeResult(bool reachable);
+
+  // The message shown when the log could not be saved in the current folder.
+  static std::string LogSavedElsewhereText(const std::string& path, const std::string& reason);
+  static std::string LogNotSavedText(const std::string& path, const std::string& reason);
+
+ private:
+  // "Protokoll vom dd.mm.yyyy hh-mm-ss.rtf" for the current date and time.
+  std::string LogFileName() const;
+  // The end sequence's save: the current folder, else the fallback folder; tells the user
+  // unless the session is ending.
+  void SaveLogAtEnd();
+
+  zk::WindowPort& window_;
+  zk::StatusBarPort& statusBar_;
+  zk::ClockPort& clock_;
+  zk::DesktopPort& desktop_;
+  zk::MessageBoxPort& messageBox_;
+  Form1Options options_;
+  bool hiddenAtStart_ = false;
+  int unloadMode_ = zk::kUnloadCode;
+};
+
+}  // namespace hostorix

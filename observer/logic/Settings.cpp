@@ -1,0 +1,113 @@
+// The observer's settings: loading them at start and writing each one back when its control
+// changes.
+#include "Settings.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "Form1.h"
+#include "ZKSAMMLUNG/Profile.h"
+#include "ZKSAMMLUNG2DIVFU/Paths.h"
+#include "ZKSAMMLUNG2DIVFU/Text.h"
+#include "runtime/VbMath.h"
+
+namespace hostorix {
+
+std::string SettingsFilePath(const std::string& appFolder, const char* xdgConfigHome,
+                             const char* home) {
+  if (!appFolder.empty() && ::access(appFolder.c_str(), W_OK) == 0) {
+    return zk::AddBackslash(appFolder) + kSettingsFileName;
+  }
+  std::filesystem::path dir;
+  if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/') {
+    dir = xdgConfigHome;
+  } else if (home != nullptr && home[0] != '\0') {
+    dir = std::filesystem::path(home) / ".config";
+  } else {
+    return zk::AddBackslash(appFolder) + kSettingsFileName;  // nowhere better to go
+  }
+  dir /= kAppTitle;
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);  // a failure shows later as unsaved settings
+  return (dir / kSettingsFileName).string();
+}
+
+std::string SettingsFilePath() {
+  return SettingsFilePath(zk::AppFolder(), std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+}
+
+std::string IntervalCaption(std::int32_t seconds) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%d:%02d", seconds / 60, seconds % 60);
+  return buf;
+}
+
+std::string TrimBlanks(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  std::size_t b = 0, e = text.size();
+  while (b < e && blank(text[b])) ++b;
+  while (e > b && blank(text[e - 1])) --e;
+  return std::string(text.substr(b, e - b));
+}
+
+void Form1::LoadSettings() {
+  // 1-2: the autostart box, and with it the automatic start of logging.
+  desktop_.InitAutostartCheckBox(AutoStartChk);
+  if (AutoStartChk.Value() != 0) {
+    ToggleLogging(false);
+    window_.Hide();
+    hiddenAtStart_ = true;
+  }
+
+  // 3: the interval list.
+  IntervalList.Clear();
+  std::string_view rest = kIntervalText;
+  for (int pos = 0; pos < kIntervalCount; ++pos) {
+    const auto blank = rest.find(' ');
+    const std::string_view entry = rest.substr(0, blank);
+    rest = blank == std::string_view::npos ? std::string_view{} : rest.substr(blank + 1);
+    common.IntervalTable[static_cast<std::size_t>(pos)] = zk::LeadingInt32(entry);
+    IntervalList.AddItem(IntervalCaption(common.IntervalTable[static_cast<std::size_t>(pos)]));
+  }
+
+  // 4: the interval; selecting it writes it back (the list's click event).
+  const std::string file =
+      options_.settingsFile.empty() ? SettingsFilePath() : options_.settingsFile;
+  int pos = zk::LeadingInt32(zk::ReadIniValue(kSection, kKeyInterval, "-1", file));
+  if (pos > kIntervalCount - 1 || pos < 0) pos = kDefaultIntervalPosition;
+  IntervalList.SetListIndex(pos);
+
+  // 5: the host.
+  common.ServerName = TrimBlanks(zk::ReadIniValue(kSection, kKeyServer, "", ""));
+  if (common.ServerName.empty()) common.ServerName = kPlaceholderHost;
+  ServerNameTB.SetText(common.ServerName);
+
+  // 6: every result or only changes.
+  const int noteAll = zk::ValueInRangeOr(
+      zk::LeadingInt32(zk::ReadIniValue(kSection, kKeyNoteAll, "", "")), 0, 1, 0);
+  NoteAllChk.SetValue(noteAll);
+}
+
+void Form1::IntervalList_Click() {
+  const int pos = IntervalList.ListIndex();
+  if (pos < 0 || pos >= kIntervalCount) return;
+  common.IntervalSecs =
+      static_cast<std::int16_t>(common.IntervalTable[static_cast<std::size_t>(pos)]);
+  zk::WriteIniValue(kSection, kKeyInterval, std::to_string(pos), "");
+}
+
+void Form1::NoteAllChk_Click() {
+  zk::WriteIniValue(kSection, kKeyNoteAll, std::to_string(NoteAllChk.Value()), "");
+}
+
+void Form1::ServerNameTB_Change() {
+  if (ServerNameTB.Text() == common.ServerName) return;
+  common.ServerName = TrimBlanks(ServerNameTB.Text());
+  zk::WriteIniValue(kSection, kKeyServer, common.ServerName, "");
+}
+
+}  // namespace hostorix

@@ -1,0 +1,24 @@
+#pragma once
+// Where the observer keeps its settings, and the small rules of reading them.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace hostorix {
+
+// The settings file: appFolder + "Hostorix.ini" when that folder is writable; else
+// <xdgConfigHome>/Hostorix/Hostorix.ini (an absolute xdgConfigHome only), else
+// <home>/.config/Hostorix/Hostorix.ini; the folder is created as needed. Null or empty
+// environment values count as unset.
+std::string SettingsFilePath(const std::string& appFolder, const char* xdgConfigHome,
+                             const char* home);
+// The same for the running program: AppFolder(), $XDG_CONFIG_HOME and $HOME.
+std::string SettingsFilePath();
+
+// An interval list entry: whole minutes, ":", the remaining seconds with two digits (90 -> 1:30).
+std::string IntervalCaption(std::int32_t seconds);
+
+// The text without leading and trailing blanks (spaces and tabs).
+std::string TrimBlanks(std::string_view text);
+
+}  // namespace hostorix
