@@ -49,6 +49,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "AtomicFile.h"
@@ -233,7 +234,7 @@ std::u32string Trimmed(const std::u32string& s) {
 }
 
 bool StartsWithNoCase(const std::u32string& s, std::size_t pos, std::string_view prefix) {
-  if (s.size() - pos < prefix.size()) return false;
+  if (pos > s.size() || s.size() - pos < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
     if (UpperCaseOf(s[pos + i]) != UpperCaseOf(static_cast<unsigned char>(prefix[i]))) {
       return false;
@@ -391,6 +392,17 @@ std::optional<Key> ParseHeader(const std::u32string& inner) {
   return key;
 }
 
+// A name as the case-blind comparison sees it, for the look-up tables of Parse.
+std::string Folded(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (char c : bytes) {
+    const int b = Cp1252ByteOf(UpperCaseOf(Cp1252CharOf(static_cast<unsigned char>(c))));
+    out.push_back(static_cast<char>(static_cast<unsigned char>(b)));
+  }
+  return out;
+}
+
 Store Parse(std::string_view bytes) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   const std::string text = IsValidUtf8(bytes) ? std::string(bytes) : FromCp1252(bytes);
@@ -406,7 +418,11 @@ Store Parse(std::string_view bytes) {
   }
 
   Store store;
-  Key* current = nullptr;
+  // Keys and values by folded name, so that a large file is read in linear time.
+  std::unordered_map<std::string, std::size_t> keyIndex;
+  std::vector<std::unordered_map<std::string, std::size_t>> valueIndex;
+  constexpr std::size_t kNoKey = static_cast<std::size_t>(-1);
+  std::size_t current = kNoKey;  // index of the key that the lines belong to
   for (std::size_t n = 0; n < lines.size(); ++n) {
     std::u32string line = Trimmed(lines[n]);
     if (line.empty() || line[0] == U';') continue;
@@ -415,14 +431,16 @@ Store Parse(std::string_view bytes) {
       if (line.back() == U']') key = ParseHeader(line.substr(1, line.size() - 2));
       if (!key) {
         ++store.damagedLines;
-        current = nullptr;
+        current = kNoKey;
         continue;
       }
-      current = FindKey(store, key->hive, key->path);
-      if (current == nullptr) {
+      const std::string id = std::to_string(key->hive) + ":" + Folded(key->path);
+      const auto [it, added] = keyIndex.emplace(id, store.keys.size());
+      if (added) {
         store.keys.push_back(std::move(*key));
-        current = &store.keys.back();
+        valueIndex.emplace_back();
       }
+      current = it->second;
       continue;
     }
     if (line[0] != U'"' && line[0] != U'@') {
@@ -458,15 +476,17 @@ Store Parse(std::string_view bytes) {
       while (pos < line.size() && IsBlank(line[pos])) ++pos;
       value = ParseData(line, pos);
     }
-    if (!value || current == nullptr) {
+    if (!value || current == kNoKey) {
       ++store.damagedLines;
       continue;
     }
     value->name = std::move(name);
-    if (Value* old = FindValue(*current, value->name)) {
-      *old = std::move(*value);
+    std::vector<Value>& values = store.keys[current].values;
+    const auto [it, added] = valueIndex[current].emplace(Folded(value->name), values.size());
+    if (added) {
+      values.push_back(std::move(*value));
     } else {
-      current->values.push_back(std::move(*value));
+      values[it->second] = std::move(*value);  // a repeated value: the last one counts
     }
   }
   return store;
