@@ -2,6 +2,7 @@
 #include "Form1.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "BusyScope.h"
 #include "ZKSAMMLUNG/FileExists.h"

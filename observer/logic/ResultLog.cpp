@@ -1,5 +1,7 @@
 #include "ResultLog.h"
 
+#include <cstring>
+
 #include "Rtf.h"
 
 namespace hostorix {
@@ -40,11 +42,41 @@ std::string LogLine::Text() const {
   return s;
 }
 
+std::string_view ResultLog::StoreText(std::string_view text) {
+  constexpr std::size_t kBlockSize = 64 * 1024;
+  if (text.empty()) return {};
+  char* at = nullptr;
+  if (text.size() > kBlockSize / 8) {  // a long text gets a block of its own
+    blocks_.push_back(std::make_unique<char[]>(text.size()));
+    at = blocks_.back().get();
+  } else {
+    if (block_ == nullptr || blockUsed_ + text.size() > kBlockSize) {
+      blocks_.push_back(std::make_unique<char[]>(kBlockSize));
+      block_ = blocks_.back().get();
+      blockUsed_ = 0;
+    }
+    at = block_ + blockUsed_;
+    blockUsed_ += text.size();
+  }
+  std::memcpy(at, text.data(), text.size());
+  return {at, text.size()};
+}
+
 std::uint32_t ResultLog::TextId(std::string_view text) {
-  if (auto it = textIds_.find(text); it != textIds_.end()) return it->second;
-  const auto id = static_cast<std::uint32_t>(texts_.size());
-  texts_.emplace_back(text);
-  textIds_.emplace(texts_.back(), id);
+  std::size_t hit = 0;
+  while (hit < recentCount_ && texts_[recent_[hit]] != text) ++hit;
+  std::uint32_t id;
+  if (hit < recentCount_) {
+    id = recent_[hit];
+  } else {
+    id = static_cast<std::uint32_t>(texts_.size());
+    texts_.push_back(StoreText(text));
+    if (recentCount_ < kRecent) ++recentCount_;
+    hit = recentCount_ - 1;  // the oldest drops out
+  }
+  // Move it to the front.
+  for (std::size_t k = hit; k > 0; --k) recent_[k] = recent_[k - 1];
+  recent_[0] = id;
   return id;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 // The result log `TB`: time-stamped lines, each in one colour. Lines only accumulate; the log is
-// never trimmed, so a line costs a small fixed record plus its text, and texts that repeat
-// (the same host's result over and over) are stored once.
+// never trimmed, so a line costs a small fixed record (16 bytes) plus its text, and a text that
+// repeats (the same host's result over and over) is stored once.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -53,10 +55,18 @@ class ResultLog {
   };
   std::uint32_t TextId(std::string_view text);
   std::uint32_t ColourId(std::uint32_t colour);
+  std::string_view StoreText(std::string_view text);
 
   std::deque<Entry> lines_;
-  std::deque<std::string> texts_;  // distinct texts; a deque keeps them in place
-  std::unordered_map<std::string_view, std::uint32_t> textIds_;  // views into texts_
+  // The texts, by id. Their characters live in fixed blocks that never move, so the views stay
+  // valid. A text equal to one of the last few used is not stored again.
+  std::deque<std::string_view> texts_;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* block_ = nullptr;  // the block being filled
+  std::size_t blockUsed_ = 0;
+  static constexpr std::size_t kRecent = 16;
+  std::array<std::uint32_t, kRecent> recent_{};  // most recently used text ids, newest first
+  std::size_t recentCount_ = 0;
   std::vector<std::uint32_t> colours_;  // distinct colours in order of first use
   std::unordered_map<std::uint32_t, std::uint32_t> colourIds_;
 };

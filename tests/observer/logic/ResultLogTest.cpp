@@ -34,6 +34,35 @@ TEST(ResultLog, LinesCarryTimeStampTextAndColourInOrder) {
             "2027.12.31 23:59:59 drei\r\n2027.12.31 23:59:59 eins\r\n");
 }
 
+TEST(ResultLog, ManyDistinctLongAndEmptyTextsReadBackUnchanged) {
+  // More distinct texts than the log remembers as recent, revisited in another order, a text
+  // longer than a storage block and an empty one.
+  std::vector<std::string> texts;
+  for (int i = 0; i < 40; ++i)
+    texts.push_back("OK: host" + std::to_string(i) + ".example ist online.");
+  texts.push_back(std::string(200000, 'L'));
+  texts.push_back("");
+  ResultLog log;
+  std::vector<std::string> expected;
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+      const std::string& t = texts[(k * (round + 1) * 7) % texts.size()];
+      log.Append(kMorning, t, round == 1 ? kColourRed : kColourBlue);
+      expected.push_back(t);
+    }
+  }
+  for (int i = 0; i < 5000; ++i) {  // fills several blocks
+    expected.push_back(
+        std::string(static_cast<std::size_t>(i % 97), static_cast<char>('a' + i % 26)));
+    log.Append(kMorning, expected.back(), kColourBlack);
+  }
+  ASSERT_EQ(log.LineCount(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(log.Line(i).text, expected[i]) << i;
+  }
+  EXPECT_EQ(log.Line(texts.size()).colour, kColourRed);
+}
+
 TEST(ResultLog, RtfReadsBackLineByLineWithColours) {
   ResultLog log;
   struct In {
