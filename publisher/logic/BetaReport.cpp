@@ -12,15 +12,15 @@ std::string BetaReportQuestion() {
          "über Ihr Email-Programm auch an Brisolde zu übermitteln. " + cr + cr +
          "Haben die neuen Funktionen den erhofften Erfolg gebracht?" + cr +
          "Gab es Probleme beim Einsatz des Tools ?" + cr +
-         "Was könnte man ggf. noch besser machen?" + cr + cr +
-         "Vielen Dank für Ihre Mithilfe," + cr + "         Ihr " + zk::maker::kName + "-Team";
+         "Was könnte man ggf. noch besser machen?" + cr + cr + "Vielen Dank für Ihre Mithilfe," +
+         cr + "         Ihr " + zk::maker::kName + "-Team";
 }
 
 std::string BetaReportMailLink(const std::string& windowsVersion) {
   // Passed on as it stands: the subject is not percent-encoded.
-  return std::string("mailto:") + zk::maker::kBetaReportMail + "?subject=BETA-Report: " +
-         kProgramName + " " + zk::VersionString(kShortVersionFlags, kProgramVersion) +
-         ", Win=" + windowsVersion;
+  return std::string("mailto:") + zk::maker::kBetaReportMail +
+         "?subject=BETA-Report: " + kProgramName + " " +
+         zk::VersionString(kShortVersionFlags, kProgramVersion) + ", Win=" + windowsVersion;
 }
 
 void AskBetaReport(zk::MessageBoxPort& messageBox, zk::DesktopPort& desktop) {

@@ -83,8 +83,9 @@ std::string DynIpMod::GetHostAddress(const std::string& host, std::int32_t index
 bool DynIpMod::CleanSockets() {
   const int rc = sockets_.CleanSockets();
   if (rc == 0) return true;
-  messageBox_.Show("Socket Error " + std::to_string(rc) + " in Prozedur 'CleanSockets' aufgetreten !",
-                   zk::kMsgOk);
+  messageBox_.Show(
+      "Socket Error " + std::to_string(rc) + " in Prozedur 'CleanSockets' aufgetreten !",
+      zk::kMsgOk);
   if (endProgram_) endProgram_();
   return false;
 }

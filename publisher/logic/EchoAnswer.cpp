@@ -14,9 +14,7 @@ bool IsHostNameChar(char c) {
          c == '_';
 }
 
-bool IsHexDigit(char c) {
-  return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // ":" followed by 1 to 5 digits, or nothing.
 bool IsPortSuffix(std::string_view s) {
@@ -65,8 +63,8 @@ std::string EchoAnswerAddress(std::string_view answer) {
   std::size_t pos = 0;
   while (true) {
     const auto dot = text.find('.', pos);
-    const std::string_view part =
-        std::string_view(text).substr(pos, dot == std::string::npos ? std::string::npos : dot - pos);
+    const std::string_view part = std::string_view(text).substr(
+        pos, dot == std::string::npos ? std::string::npos : dot - pos);
     if (part.empty() || part.size() > 3) return {};
     for (char c : part) {
       if (!IsDigit(c)) return {};

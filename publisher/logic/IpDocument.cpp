@@ -36,9 +36,9 @@ IpDocument BuildIpDocument(bool conferenceShortcut, const std::string& ip) {
   const std::string_view tmpl =
       conferenceShortcut ? kConferenceShortcutTemplate : kSsiSnippetTemplate;
   return {conferenceShortcut ? kConferenceShortcutFile : kSsiSnippetFile,
-          zk::FormatTemplate(tmpl, {ip, kProgramName,
-                                    zk::VersionString(kShortVersionFlags, kProgramVersion),
-                                    VisitLine()})};
+          zk::FormatTemplate(
+              tmpl, {ip, kProgramName, zk::VersionString(kShortVersionFlags, kProgramVersion),
+                     VisitLine()})};
 }
 
 std::string IpDocumentCacheFolder() {

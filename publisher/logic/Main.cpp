@@ -150,10 +150,9 @@ void Main::Image2_Click() { ports_.desktop.OpenPartnerWebSite(); }
 
 void Main::ConfirmExit() {
   const std::string name = kProgramName;
-  const std::string question = "Wenn Sie " + name +
-                               " jetzt beenden, können Ihre Internetverbindungen" + kCr +
-                               "nicht mehr überwacht werden!" + kCr + kCr + "Soll " + name +
-                               " wirklich beendet werden?";
+  const std::string question =
+      "Wenn Sie " + name + " jetzt beenden, können Ihre Internetverbindungen" + kCr +
+      "nicht mehr überwacht werden!" + kCr + kCr + "Soll " + name + " wirklich beendet werden?";
   if (Message(question, zk::kMsgYesNoQuestionNo) == zk::kAnswerYes) ports_.window.Unload();
 }
 

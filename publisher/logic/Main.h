@@ -67,10 +67,10 @@ class Main : public zk::FormEvents {
   zk::Timer Tick;      // 1000 ms
 
   // ---- Run-time state -------------------------------------------------------------------
-  std::string LastIp;         // what the previous watch pass found
-  std::string CurrentIp;      // what the latest watch pass found
-  std::int32_t TickCount = 0; // always below 60000
-  bool WatchBusy = false;     // a watch pass runs
+  std::string LastIp;          // what the previous watch pass found
+  std::string CurrentIp;       // what the latest watch pass found
+  std::int32_t TickCount = 0;  // always below 60000
+  bool WatchBusy = false;      // a watch pass runs
 
   static constexpr std::int32_t kTickWrap = 60000;
   static constexpr std::int32_t kTimerPeriod = 30;

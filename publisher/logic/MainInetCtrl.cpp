@@ -76,20 +76,34 @@ void Main::InetCtrlWaitForEndOfExecution() {
 
 std::string Main::InetCtrlStateInfoStr(std::int16_t i) {
   switch (i) {
-    case 0: return "Kein zu berichtender Status.";
-    case 1: return "Das Tool sucht die IP-Adresse des angegebenen Host-Rechners.";
-    case 2: return "Das Tool hat die IP-Adresse des angegebenen Host-Rechners gefunden.";
-    case 3: return "Das Tool baut die Verbindung mit dem Host-Rechner auf.";
-    case 4: return "Das Tool hat die Verbindung mit dem Host-Rechner aufgebaut.";
-    case 5: return "Das Tool sendet eine Anforderung an den Host-Rechner.";
-    case 6: return "Das Tool hat die Anforderung erfolgreich gesendet.";
-    case 7: return "Das Tool ruft eine Antwort vom Host-Rechner ab.";
-    case 8: return "Das Tool hat eine Antwort vom Host-Rechner erfolgreich abgerufen.";
-    case 9: return "Das Tool versucht die Verbindung mit dem Host-Rechner zu beenden.";
-    case 10: return "Das Tool hat die Verbindung mit dem Host-Rechner erfolgreich beendet.";
-    case 11: return "Bei der Kommunikation mit dem Host-Rechner ist ein Fehler aufgetreten.";
-    case 12: return "Die Anforderung wurde beendet, und alle Daten wurden empfangen.";
-    default: return "Unbekannt: " + std::to_string(i);
+    case 0:
+      return "Kein zu berichtender Status.";
+    case 1:
+      return "Das Tool sucht die IP-Adresse des angegebenen Host-Rechners.";
+    case 2:
+      return "Das Tool hat die IP-Adresse des angegebenen Host-Rechners gefunden.";
+    case 3:
+      return "Das Tool baut die Verbindung mit dem Host-Rechner auf.";
+    case 4:
+      return "Das Tool hat die Verbindung mit dem Host-Rechner aufgebaut.";
+    case 5:
+      return "Das Tool sendet eine Anforderung an den Host-Rechner.";
+    case 6:
+      return "Das Tool hat die Anforderung erfolgreich gesendet.";
+    case 7:
+      return "Das Tool ruft eine Antwort vom Host-Rechner ab.";
+    case 8:
+      return "Das Tool hat eine Antwort vom Host-Rechner erfolgreich abgerufen.";
+    case 9:
+      return "Das Tool versucht die Verbindung mit dem Host-Rechner zu beenden.";
+    case 10:
+      return "Das Tool hat die Verbindung mit dem Host-Rechner erfolgreich beendet.";
+    case 11:
+      return "Bei der Kommunikation mit dem Host-Rechner ist ein Fehler aufgetreten.";
+    case 12:
+      return "Die Anforderung wurde beendet, und alle Daten wurden empfangen.";
+    default:
+      return "Unbekannt: " + std::to_string(i);
   }
 }
 

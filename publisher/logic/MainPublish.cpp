@@ -13,17 +13,19 @@ void Main::PublishIpDocument(const std::string& ip) {
   std::string writeError;
   const std::string localPath = WriteIpDocument(document, writeError);
   if (localPath.empty()) {
-    Message("Die IP-Daten konnten nicht in eine Datei geschrieben werden, daher unterbleibt der "
-            "FTP-Upload:\r\n\r\n" + writeError,
-            zk::kMsgOkStop);
+    Message(
+        "Die IP-Daten konnten nicht in eine Datei geschrieben werden, daher unterbleibt der "
+        "FTP-Upload:\r\n\r\n" +
+            writeError,
+        zk::kMsgOkStop);
     return;
   }
 
   // The four fields go as they stand in the window; active mode, binary type.
   std::string result;
-  const bool failed = simpleFtp_.FtpSingleFileUpload(FtpTB[0].Text(), FtpTB[2].Text(),
-                                                     FtpTB[3].Text(), true, true, localPath,
-                                                     FtpTB[1].Text(), document.fileName, result);
+  const bool failed =
+      simpleFtp_.FtpSingleFileUpload(FtpTB[0].Text(), FtpTB[2].Text(), FtpTB[3].Text(), true, true,
+                                     localPath, FtpTB[1].Text(), document.fileName, result);
   // Nothing of the document stays on the local disk, also not while a message is open.
   DeleteIpDocument(localPath);
 

@@ -43,16 +43,15 @@ void Main::SettingsLoadSave(std::int32_t mode) {
 
     // The lowest bit of the rounded number picks the option; no number counts as 0.
     const auto load = [&](const char* key, zk::OptionGroup& group) {
-      group.Select(static_cast<int>(zk::LeadingInt32(store.GetSetting(kProgramName, kSection,
-                                                                      key, "0")) &
-                                    1));
+      group.Select(static_cast<int>(
+          zk::LeadingInt32(store.GetSetting(kProgramName, kSection, key, "0")) & 1));
     };
     load("LinkType", LinkTypOpt);
     load("AccessType", AccessTypOpt);
     load("UpdateType", UpdateTypOpt);
 
-    echoHost_ = CheckedEchoHost(
-        store.GetSetting(kProgramName, kSection, "EchoHost", zk::maker::kEchoHost));
+    echoHost_ =
+        CheckedEchoHost(store.GetSetting(kProgramName, kSection, "EchoHost", zk::maker::kEchoHost));
   } else if (mode == 0) {
     std::string login;
     for (const auto& field : FtpTB) login += TrimBlanks(field.Text()) + "\t";

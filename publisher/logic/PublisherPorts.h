@@ -18,6 +18,8 @@ class InetTransferPort {
 
   virtual void Execute(const std::string& url) = 0;
   virtual bool StillExecuting() const = 0;
+  // Ends the running request; no state event of it follows. The logic waits (letting events
+  // through) until StillExecuting is false.
   virtual void Cancel() = 0;
 
   struct Chunk {
@@ -44,7 +46,8 @@ class FtpClientPort {
   virtual bool Connect(const std::string& server, int port, const std::string& user,
                        const std::string& password, bool passive) = 0;
   virtual bool SetCurrentDirectory(const std::string& dir) = 0;
-  virtual bool PutFile(const std::string& localFile, const std::string& remoteFile, bool binary) = 0;
+  virtual bool PutFile(const std::string& localFile, const std::string& remoteFile,
+                       bool binary) = 0;
   virtual void CloseConnection() = 0;
   virtual void CloseInternet() = 0;
   // The error number of the step that failed last (Internet-function numbers, e.g. 12007).
@@ -62,7 +65,7 @@ class AddressSourcePort {
   // Starting and stopping the socket layer; false/non-zero on failure.
   virtual bool StartSockets() = 0;
   virtual int CleanSockets() = 0;
-  // The host name, or std::nullopt-like failure: returns false and sets errorCode.
+  // The host name; on failure returns false and sets errorCode (the system's error number).
   virtual bool GetHostName(std::string& name, int& errorCode) = 0;
   // The host's address list, each entry 4 bytes in network order.
   virtual std::vector<std::vector<unsigned char>> HostAddresses(const std::string& host) = 0;

@@ -10,8 +10,8 @@ SimpleFtpMod::SimpleFtpMod(FtpClientPort& ftp) : ftp_(ftp) {}
 bool SimpleFtpMod::FtpSingleFileUpload(const std::string& server, const std::string& user,
                                        const std::string& password, bool activeMode,
                                        bool binaryTransfer, const std::string& localFile,
-                                       const std::string& remoteDir,
-                                       const std::string& remoteFile, std::string& result) {
+                                       const std::string& remoteDir, const std::string& remoteFile,
+                                       std::string& result) {
   // A server's reply may quote what it was sent; the password stays out of the text.
   const auto fail = [&](const char* operation) {
     result = MaskSecret(FtpErrorText(ftp_.LastError(), operation), password);
