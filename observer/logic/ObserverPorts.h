@@ -15,6 +15,7 @@ class ProbeSocketPort {
   // Resets the control's numeric setting (the local port) to 0 before each connect.
   virtual void ResetLocalPort() = 0;
   // Starts a connection attempt and returns at once; a host that cannot be used is no error.
+  // (Should it throw all the same, the logic counts the attempt as one without answer.)
   virtual void Connect(const std::string& host, int port) = 0;
 };
 
