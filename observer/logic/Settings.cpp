@@ -55,7 +55,7 @@ std::string TrimBlanks(std::string_view text) {
 }
 
 void Form1::LoadSettings() {
-  // 1-2: the autostart box, and with it the automatic start of logging.
+  // The autostart box, and with it the automatic start of logging.
   desktop_.InitAutostartCheckBox(AutoStartChk);
   if (AutoStartChk.Value() != 0) {
     ToggleLogging(false);
@@ -63,7 +63,7 @@ void Form1::LoadSettings() {
     hiddenAtStart_ = true;
   }
 
-  // 3: the interval list.
+  // The interval list.
   IntervalList.Clear();
   std::string_view rest = kIntervalText;
   for (int pos = 0; pos < kIntervalCount; ++pos) {
@@ -74,19 +74,19 @@ void Form1::LoadSettings() {
     IntervalList.AddItem(IntervalCaption(common.IntervalTable[static_cast<std::size_t>(pos)]));
   }
 
-  // 4: the interval; selecting it writes it back (the list's click event).
+  // The interval; selecting it writes it back (the list's click event).
   const std::string file =
       options_.settingsFile.empty() ? SettingsFilePath() : options_.settingsFile;
   int pos = zk::LeadingInt32(zk::ReadIniValue(kSection, kKeyInterval, "-1", file));
   if (pos > kIntervalCount - 1 || pos < 0) pos = kDefaultIntervalPosition;
   IntervalList.SetListIndex(pos);
 
-  // 5: the host.
+  // The host.
   common.ServerName = TrimBlanks(zk::ReadIniValue(kSection, kKeyServer, "", ""));
   if (common.ServerName.empty()) common.ServerName = kPlaceholderHost;
   ServerNameTB.SetText(common.ServerName);
 
-  // 6: every result or only changes.
+  // Every result or only changes.
   const int noteAll = zk::ValueInRangeOr(
       zk::LeadingInt32(zk::ReadIniValue(kSection, kKeyNoteAll, "", "")), 0, 1, 0);
   NoteAllChk.SetValue(noteAll);
