@@ -1,6 +1,7 @@
 // Time of one whole publication upload against a local FTP server: the program's own client
 // driven through its steps, and `curl -T` of the same file for comparison. Argument 0 is passive
 // mode, 1 active mode. Run: build/bench/publisher_upload/bench_publisher_upload
+#include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -8,8 +9,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "CurlFtpClient.h"
 #include "ServerProcess.h"
@@ -67,14 +66,19 @@ void BM_CurlFtpClientPublication(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_CurlFtpClientPublication)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CurlFtpClientPublication)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_CurlCommandUpload(benchmark::State& state) {
   Site& site = TheSite();
   const bool active = state.range(0) != 0;
   const std::string url =
       "ftp://127.0.0.1:" + std::to_string(site.server->port()) + "/htdocs/netmeeting.cnf";
-  std::vector<std::string> args{"curl", "-s", "-S", "-K", site.curlConfig, "-T", site.localFile, url};
+  std::vector<std::string> args{"curl",          "-s", "-S",           "-K",
+                                site.curlConfig, "-T", site.localFile, url};
   if (active) {
     args.push_back("-P");
     args.push_back("-");

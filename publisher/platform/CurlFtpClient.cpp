@@ -123,8 +123,8 @@ bool CurlFtpClient::Connect(const std::string& server, int port, const std::stri
   if (!url) return Fail(kErrorInternal);
   char* text = nullptr;
   const std::string portText = std::to_string(port == 0 ? 21 : port);
-  const bool built = curl_url_set(url, CURLUPART_SCHEME, "ftp", 0) == CURLUE_OK &&
-                     !host.empty() && curl_url_set(url, CURLUPART_HOST, host.c_str(), 0) == CURLUE_OK &&
+  const bool built = curl_url_set(url, CURLUPART_SCHEME, "ftp", 0) == CURLUE_OK && !host.empty() &&
+                     curl_url_set(url, CURLUPART_HOST, host.c_str(), 0) == CURLUE_OK &&
                      curl_url_set(url, CURLUPART_PORT, portText.c_str(), 0) == CURLUE_OK &&
                      curl_url_set(url, CURLUPART_PATH, "/", 0) == CURLUE_OK &&
                      curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK;
@@ -331,7 +331,8 @@ void CurlFtpClient::TakeReplyLine(std::string line) {
     replyOpen_ = line.size() > 3 && line[3] == '-';
     replyLines_.push_back(std::move(line));
   } else {
-    if (line.size() > 3 && line.compare(0, 3, replyCode_) == 0 && line[3] == ' ') replyOpen_ = false;
+    if (line.size() > 3 && line.compare(0, 3, replyCode_) == 0 && line[3] == ' ')
+      replyOpen_ = false;
     std::size_t kept = 0;
     for (const auto& l : replyLines_) kept += l.size() + 2;
     if (kept + line.size() <= kMaxReplyChars) replyLines_.push_back(std::move(line));
@@ -348,17 +349,32 @@ void CurlFtpClient::TakeReplyLine(std::string line) {
 std::string CurlFtpClient::ErrorMessage(int number) const {
   const char* text = nullptr;
   switch (number) {
-    case kErrorFileNotFound: text = "Das System kann die angegebene Datei nicht finden."; break;
-    case kErrorAccessDenied: text = "Zugriff verweigert."; break;
-    case kErrorInvalidHandle: text = "Das Handle ist ungültig."; break;
-    case kErrorReadFault: text = "Das System kann nicht vom angegebenen Gerät lesen."; break;
-    case kErrorInvalidParameter:
-      text = "Falscher Parameter: Eine Angabe ist ungültig oder enthält einen Zeilenumbruch oder "
-             "ein NUL-Zeichen.";
+    case kErrorFileNotFound:
+      text = "Das System kann die angegebene Datei nicht finden.";
       break;
-    case kErrorTimeout: text = "Das Zeitlimit für die Anforderung wurde überschritten."; break;
-    case kErrorExtended: text = "Es wurden erweiterte Fehlerinformationen zurückgegeben."; break;
-    case kErrorInternal: text = "Ein interner Fehler ist aufgetreten."; break;
+    case kErrorAccessDenied:
+      text = "Zugriff verweigert.";
+      break;
+    case kErrorInvalidHandle:
+      text = "Das Handle ist ungültig.";
+      break;
+    case kErrorReadFault:
+      text = "Das System kann nicht vom angegebenen Gerät lesen.";
+      break;
+    case kErrorInvalidParameter:
+      text =
+          "Falscher Parameter: Eine Angabe ist ungültig oder enthält einen Zeilenumbruch oder "
+          "ein NUL-Zeichen.";
+      break;
+    case kErrorTimeout:
+      text = "Das Zeitlimit für die Anforderung wurde überschritten.";
+      break;
+    case kErrorExtended:
+      text = "Es wurden erweiterte Fehlerinformationen zurückgegeben.";
+      break;
+    case kErrorInternal:
+      text = "Ein interner Fehler ist aufgetreten.";
+      break;
     case kErrorNameNotResolved:
       text = "Der Servername oder die Serveradresse konnte nicht verarbeitet werden.";
       break;
@@ -368,7 +384,8 @@ std::string CurlFtpClient::ErrorMessage(int number) const {
     case kErrorConnectionAborted:
       text = "Die Verbindung mit dem Server wurde unerwartet beendet.";
       break;
-    default: return {};
+    default:
+      return {};
   }
   return std::string(text) + "\r\n";
 }

@@ -21,10 +21,10 @@ class CurlFtpClient : public FtpClientPort {
   // (login, directory change, transfer) must end within totalMs; closing it waits at most one
   // more server reply. The defaults keep the whole upload within 60 s.
   struct Timeouts {
-    long connectMs = 15000;       // building a connection (control and data)
-    long responseSeconds = 15;    // waiting for one server reply
-    long totalMs = 40000;         // everything from Connect to the end of PutFile
-    long lowSpeedSeconds = 15;    // a data transfer that moves nothing for this long fails
+    long connectMs = 15000;     // building a connection (control and data)
+    long responseSeconds = 15;  // waiting for one server reply
+    long totalMs = 40000;       // everything from Connect to the end of PutFile
+    long lowSpeedSeconds = 15;  // a data transfer that moves nothing for this long fails
   };
 
   CurlFtpClient();
@@ -50,11 +50,11 @@ class CurlFtpClient : public FtpClientPort {
   const std::string& Agent() const { return agent_; }
 
   // Error numbers used besides the Internet functions' ones.
-  static constexpr int kErrorFileNotFound = 2;      // local file missing
-  static constexpr int kErrorAccessDenied = 5;      // local file not readable
-  static constexpr int kErrorInvalidHandle = 6;     // step called out of order
-  static constexpr int kErrorReadFault = 30;        // local file failed while being read
-  static constexpr int kErrorInvalidParameter = 87; // a field holds a line break, NUL or bad value
+  static constexpr int kErrorFileNotFound = 2;       // local file missing
+  static constexpr int kErrorAccessDenied = 5;       // local file not readable
+  static constexpr int kErrorInvalidHandle = 6;      // step called out of order
+  static constexpr int kErrorReadFault = 30;         // local file failed while being read
+  static constexpr int kErrorInvalidParameter = 87;  // a field holds a line break, NUL or bad value
   static constexpr int kErrorTimeout = 12002;
   static constexpr int kErrorExtended = 12003;
   static constexpr int kErrorInternal = 12004;
@@ -83,7 +83,7 @@ class CurlFtpClient : public FtpClientPort {
   std::string agent_;
   // Session: where and as whom we are logged in.
   bool connected_ = false;
-  std::string baseUrl_;  // "ftp://host:port/"
+  std::string baseUrl_;     // "ftp://host:port/"
   std::string currentDir_;  // the remote directory as given (empty: the login directory)
   std::chrono::steady_clock::time_point deadline_;
   // The upload in progress.

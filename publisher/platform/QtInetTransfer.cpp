@@ -91,7 +91,8 @@ void QtInetTransfer::Execute(const std::string& url) {
   const QUrl target(QString::fromStdString(url), QUrl::StrictMode);
   const QString scheme = target.scheme().toLower();
   if (!target.isValid() || target.host().isEmpty() || (scheme != "http" && scheme != "https")) {
-    const bool badScheme = target.isValid() && !scheme.isEmpty() && scheme != "http" && scheme != "https";
+    const bool badScheme =
+        target.isValid() && !scheme.isEmpty() && scheme != "http" && scheme != "https";
     // Reported later, like every other end of a request: Execute itself returns at once.
     QTimer::singleShot(0, &context_, [this, serial, badScheme] {
       if (serial != serial_ || !executing_) return;
@@ -143,11 +144,13 @@ void QtInetTransfer::OnFinished() {
   if (status.isValid()) {
     const int code = status.toInt();
     if (code < 200 || code > 299) {
-      const QByteArray reason = reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+      const QByteArray reason =
+          reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
       DropReply();
-      Fail(code, reason.isEmpty() ? std::string("HTTP-Fehler")
-                                  : zk::FromCp1252(std::string_view(reason.constData(),
-                                                                    static_cast<std::size_t>(reason.size()))));
+      Fail(code, reason.isEmpty()
+                     ? std::string("HTTP-Fehler")
+                     : zk::FromCp1252(std::string_view(reason.constData(),
+                                                       static_cast<std::size_t>(reason.size()))));
       return;
     }
   }
@@ -159,7 +162,7 @@ void QtInetTransfer::OnFinished() {
     return;
   }
   QNetworkReply* const current = reply_;
-  OnReadyRead();                   // whatever is left of the body
+  OnReadyRead();                  // whatever is left of the body
   if (reply_ != current) return;  // the rest made it too long, and that is reported
   DropReply();
   Report(kStateCompleted);
@@ -193,7 +196,8 @@ InetTransferPort::Chunk QtInetTransfer::GetChunk(int maxChars) {
   Chunk chunk;
   if (maxChars <= 0 || readPos_ >= body_.size()) return chunk;
   const qsizetype n = std::min<qsizetype>(maxChars, body_.size() - readPos_);
-  chunk.data = zk::FromCp1252(std::string_view(body_.constData() + readPos_, static_cast<std::size_t>(n)));
+  chunk.data =
+      zk::FromCp1252(std::string_view(body_.constData() + readPos_, static_cast<std::size_t>(n)));
   readPos_ += n;
   return chunk;
 }

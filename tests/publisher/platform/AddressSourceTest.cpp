@@ -1,13 +1,13 @@
 // The address source in a private network namespace that the test sets up itself: a loopback
 // and one more adapter with the addresses of each case, added in the case's order.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "IfAddrsAddressSource.h"
 
@@ -51,6 +51,8 @@ struct Case {
   std::vector<std::string> expected;  // the list the source reports
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class AddressSourceTest : public ::testing::TestWithParam<Case> {};
 
 // Runs the probe in a fresh network and host-name namespace. A dummy adapter where the kernel
@@ -61,8 +63,7 @@ TEST_P(AddressSourceTest, ListsTheAdaptersIPv4AddressesInTheKernelsOrder) {
   const Case& c = GetParam();
   std::string script = "set -e; hostname telvira-probe; ";
   if (c.loopbackUp) script += "ip link set lo up; ";
-  script +=
-      "ip link add d0 type dummy 2>/dev/null || ip link add d0 type veth peer name d1; ";
+  script += "ip link add d0 type dummy 2>/dev/null || ip link add d0 type veth peer name d1; ";
   for (const auto& a : c.added) script += "ip addr add " + a + "/24 dev d0; ";
   if (c.adapterUp) script += "ip link set d0 up; ";
   script += "exec " ADDRESS_LIST_PROBE;
@@ -74,11 +75,20 @@ TEST_P(AddressSourceTest, ListsTheAdaptersIPv4AddressesInTheKernelsOrder) {
 }
 
 const Case kCases[] = {
-    {"PrivateThenPublic", true, true, {"192.168.1.10", "80.1.2.3"},
+    {"PrivateThenPublic",
+     true,
+     true,
+     {"192.168.1.10", "80.1.2.3"},
      {"127.0.0.1", "192.168.1.10", "80.1.2.3"}},
-    {"PublicThenPrivateKeepsTheirOrder", true, true, {"81.4.5.6", "80.1.2.3", "10.0.0.7"},
+    {"PublicThenPrivateKeepsTheirOrder",
+     true,
+     true,
+     {"81.4.5.6", "80.1.2.3", "10.0.0.7"},
      {"127.0.0.1", "81.4.5.6", "80.1.2.3", "10.0.0.7"}},
-    {"OnlyPrivateAddresses", true, true, {"10.1.2.3", "172.16.0.1", "192.168.5.5"},
+    {"OnlyPrivateAddresses",
+     true,
+     true,
+     {"10.1.2.3", "172.16.0.1", "192.168.5.5"},
      {"127.0.0.1", "10.1.2.3", "172.16.0.1", "192.168.5.5"}},
     {"AdapterThatIsDownCountsNot", true, false, {"80.1.2.3"}, {"127.0.0.1"}},
     {"NothingUp", false, false, {"80.1.2.3"}, {}},

@@ -2,6 +2,7 @@
 // upload, the transfer modes and types, every kind of failure with its number and the server's
 // reply, and line breaks in any field never reaching the server as a command.
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,8 +12,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "CurlFtpClient.h"
 #include "ServerProcess.h"
@@ -115,13 +114,15 @@ class FtpClientTest : public ::testing::Test {
   void StartServer(const std::vector<std::string>& extra = {}) {
     root_ = tmp_ / "root";
     fs::create_directories(root_ + "/htdocs");
-    std::vector<std::string> args{"--root",     root_,  "--user",        kUser,
+    std::vector<std::string> args{"--root",     root_,     "--user",        kUser,
                                   "--password", kPassword, "--command-log", tmp_ / "commands.log",
                                   "--readonly", "readonly"};
     args.insert(args.end(), extra.begin(), extra.end());
     server_.emplace("ftp_server.py", args);
   }
-  std::vector<std::string> CommandLog() const { return Lines(ReadFileBytes(tmp_ / "commands.log")); }
+  std::vector<std::string> CommandLog() const {
+    return Lines(ReadFileBytes(tmp_ / "commands.log"));
+  }
   std::string Local(const std::string& bytes) {
     const std::string path = tmp_ / "local-document";
     WriteFileBytes(path, bytes);
@@ -159,8 +160,10 @@ struct ModeCase {
 TEST_F(FtpClientTest, StoresTheFileInEveryModeAndTypeOverOneLogin) {
   // In ASCII type every line end travels as CR LF; the server stores its own (LF) line ends.
   // A lone CR is no line end and stays.
-  const std::string text = "[ConferenceShortcut]\r\nConfName = 203.0.113.5\nCallFlags = 65551\rX\r\n";
-  const std::string textOnServer = "[ConferenceShortcut]\nConfName = 203.0.113.5\nCallFlags = 65551\rX\n";
+  const std::string text =
+      "[ConferenceShortcut]\r\nConfName = 203.0.113.5\nCallFlags = 65551\rX\r\n";
+  const std::string textOnServer =
+      "[ConferenceShortcut]\nConfName = 203.0.113.5\nCallFlags = 65551\rX\n";
   const ModeCase cases[] = {
       {"passive binary", false, true, AllByteValues(), AllByteValues(), "EPSV", "TYPE I"},
       {"active binary", true, true, AllByteValues(), AllByteValues(), "EPRT", "TYPE I"},
@@ -257,6 +260,18 @@ TEST_F(FtpClientTest, ServerRefusalsGive12003WithTheServersReply) {
   EXPECT_FALSE(fs::exists(root_ + "/netmeeting.txt"));
   EXPECT_EQ(client_.ErrorMessage(12003),
             "Es wurden erweiterte Fehlerinformationen zurückgegeben.\r\n");
+}
+
+TEST_F(FtpClientTest, ARefusalOfSeveralLinesIsKeptWholeAndAlone) {
+  StartServer({"--refuse", "STOR"});
+  UploadRequest r = Request();
+  r.remoteDir = "htdocs";
+  const UploadOutcome out = RunUpload(client_, r);
+  EXPECT_EQ(out.failedStep, "PutFile");
+  EXPECT_EQ(out.error, 12003);
+  // Only the last reply, all its lines, CR LF between them; none of the earlier replies.
+  EXPECT_EQ(out.reply,
+            "550-Kein Platz für die Datei.\r\n550-Bitte räumen Sie auf.\r\n550 Ende der Antwort.");
 }
 
 TEST_F(FtpClientTest, ConnectionFailuresHaveTheInternetFunctionsNumbers) {
@@ -388,7 +403,10 @@ TEST_F(FtpClientTest, ServerThatStopsAnsweringFailsWithTimeOut) {
   const Case cases[] = {
       {"accepts and never greets", {}, true, false, "Connect"},
       {"never answers the password", {"--stall-on", "PASS"}, false, false, "Connect"},
-      {"never answers the directory change", {"--stall-on", "CWD"}, false, false,
+      {"never answers the directory change",
+       {"--stall-on", "CWD"},
+       false,
+       false,
        "SetCurrentDirectory"},
       {"never answers the store (passive)", {"--stall-on", "STOR"}, false, false, "PutFile"},
       {"never answers the store (active)", {"--stall-on", "STOR"}, false, true, "PutFile"},
@@ -418,7 +436,8 @@ TEST_F(FtpClientTest, ServerThatStopsAnsweringFailsWithTimeOut) {
     const UploadOutcome out = RunUpload(client_, r);
     EXPECT_EQ(out.failedStep, c.failedStep);
     EXPECT_EQ(out.error, 12002);
-    EXPECT_EQ(client_.ErrorMessage(12002), "Das Zeitlimit für die Anforderung wurde überschritten.\r\n");
+    EXPECT_EQ(client_.ErrorMessage(12002),
+              "Das Zeitlimit für die Anforderung wurde überschritten.\r\n");
   }
 }
 

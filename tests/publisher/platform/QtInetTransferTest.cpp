@@ -1,6 +1,7 @@
 // The IP-echo transfer against a local HTTP server: the body handed out in chunks after state
 // 12, and state 11 with number and text for every way the request can go wrong.
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,8 +13,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "QtInetTransfer.h"
 #include "ServerProcess.h"
@@ -166,17 +165,42 @@ TEST_F(InetTransferTest, FailuresReportState11WithNumberAndText) {
     std::string info;
   };
   const Case cases[] = {
-      {"unknown host", {}, std::string("http://nohost.invalid") + kEchoPath, 30000, 12007,
+      {"unknown host",
+       {},
+       std::string("http://nohost.invalid") + kEchoPath,
+       30000,
+       12007,
        "Name nicht aufgelöst"},
-      {"refused port", {}, EchoUrl(closed.port()), 30000, 12029,
+      {"refused port",
+       {},
+       EchoUrl(closed.port()),
+       30000,
+       12029,
        "Verbindung kann nicht hergestellt werden"},
-      {"service that never answers", {"--mode", "stall"}, "", 300, 12002, "Zeitlimit überschritten"},
-      {"service that floods", {"--mode", "flood"}, "", 30000, 12152,
+      {"service that never answers",
+       {"--mode", "stall"},
+       "",
+       300,
+       12002,
+       "Zeitlimit überschritten"},
+      {"service that floods",
+       {"--mode", "flood"},
+       "",
+       30000,
+       12152,
        "Ungültige Serverantwort (länger als 65536 Bytes)"},
-      {"body just over the limit", {"--body-length", "65537"}, "", 30000, 12152,
+      {"body just over the limit",
+       {"--body-length", "65537"},
+       "",
+       30000,
+       12152,
        "Ungültige Serverantwort (länger als 65536 Bytes)"},
       {"not found", {"--status", "404", "--body", "<html>404</html>"}, "", 30000, 404, "Not Found"},
-      {"server error", {"--status", "500", "--body", "203.0.113.5"}, "", 30000, 500,
+      {"server error",
+       {"--status", "500", "--body", "203.0.113.5"},
+       "",
+       30000,
+       500,
        "Internal Server Error"},
       {"not an address", {}, "kein Ziel", 30000, 12005, "Ungültige URL"},
       {"not HTTP", {}, "ftp://127.0.0.1/x", 30000, 12006, "Unbekanntes Protokoll"},
@@ -232,8 +256,7 @@ TEST_F(InetTransferTest, AfterCancelNoStateIsReportedAndTheNextRequestWorks) {
 TEST_F(InetTransferTest, ASecondExecuteWhileOneRunsSendsNothing) {
   const int stalling = StartEcho({"--mode", "stall"});
   TempDir otherLog;
-  ServerProcess answering("echo_server.py",
-                          {"--request-log", otherLog / "requests.log"});
+  ServerProcess answering("echo_server.py", {"--request-log", otherLog / "requests.log"});
   transfer_.SetTimeoutMs(300);
   transfer_.Execute(EchoUrl(stalling));
   transfer_.Execute(EchoUrl(answering.port()));
