@@ -1,0 +1,111 @@
+#include "ZKSAMMLUNG/Shell.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <string_view>
+#include <vector>
+
+#include "ZKSAMMLUNG/FileExists.h"
+#include "ZKSAMMLUNG2DIVFU/Paths.h"
+#include "runtime/Maker.h"
+
+namespace zk {
+namespace {
+
+bool IsAsciiAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+// "www." (any case) followed by at least one more character.
+bool IsBareWebHost(std::string_view target) {
+  if (target.size() <= 4) return false;
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (target[i] != 'w' && target[i] != 'W') return false;
+  }
+  return target[3] == '.';
+}
+
+// A URL scheme: a letter, then letters, digits, "+", "-" or ".", then ":".
+bool HasScheme(std::string_view target) {
+  if (target.empty() || !IsAsciiAlpha(target.front())) return false;
+  for (std::size_t i = 1; i < target.size(); ++i) {
+    const char c = target[i];
+    if (c == ':') return true;
+    if (!IsAsciiAlpha(c) && !IsAsciiDigit(c) && c != '+' && c != '-' && c != '.') return false;
+  }
+  return false;
+}
+
+std::string CurrentFolder() {
+  std::vector<char> buffer(4096);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (buffer.size() >= (1u << 20)) return {};
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}
+
+std::string FileUrl(const std::string& absolutePath) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (const char c : absolutePath) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (IsAsciiAlpha(c) || IsAsciiDigit(c) || c == '-' || c == '.' || c == '_' || c == '~' ||
+        c == '/') {
+      url.push_back(c);
+    } else {
+      url.push_back('%');
+      url.push_back(kHex[byte >> 4]);
+      url.push_back(kHex[byte & 0x0F]);
+    }
+  }
+  return url;
+}
+
+}  // namespace
+
+std::string ShellTargetUrl(const std::string& target) {
+  if (IsBareWebHost(target)) return "http://" + target;
+  if (HasScheme(target)) return target;
+  struct stat st {};
+  if (!target.empty() && target.find('\0') == std::string::npos &&
+      ::stat(target.c_str(), &st) == 0) {
+    if (target.front() == '/') return FileUrl(target);
+    const std::string here = CurrentFolder();
+    if (!here.empty()) return FileUrl(AddBackslash(here) + target);
+  }
+  return target;
+}
+
+void ShellOpen(const std::string& target, int showCommand, LauncherPort& launcher) {
+  if (target.empty()) return;
+  launcher.OpenUrl(ShellTargetUrl(target), showCommand == 0 ? 1 : showCommand);
+}
+
+void OpenMakerWebSite(LauncherPort& launcher) { ShellOpen(maker::kWebSite, 3, launcher); }
+
+void OpenPartnerWebSite(LauncherPort& launcher) {
+  ShellOpen(maker::kPartnerWebSite, 0, launcher);
+}
+
+void ShowHelp(const std::string& path, bool confirm, LauncherPort& launcher,
+              MessageBoxPort& messages) {
+  std::string page;
+  if (!path.empty() && FileExists(path)) {
+    page = path;
+  } else if (FileExists(AppFolder() + "hilfe.htm")) {
+    page = AppFolder() + "hilfe.htm";
+  } else if (FileExists(AppFolder() + "index.htm")) {
+    page = AppFolder() + "index.htm";
+  } else {
+    messages.Show("Die Online-Hilfe konnte leider nicht gefunden werden ...", kMsgOkInformation);
+    return;
+  }
+  ShellOpen(page, 0, launcher);
+  if (confirm) {
+    messages.Show("HTML-Hilfetext wurde an den Standard-Browser geschickt ...", kMsgOkInformation);
+  }
+}
+
+}  // namespace zk
