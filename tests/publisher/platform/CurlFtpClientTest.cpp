@@ -274,6 +274,19 @@ TEST_F(FtpClientTest, ARefusalOfSeveralLinesIsKeptWholeAndAlone) {
             "550-Kein Platz für die Datei.\r\n550-Bitte räumen Sie auf.\r\n550 Ende der Antwort.");
 }
 
+// Proxy settings in the environment do not divert the upload: it goes straight to the server.
+TEST_F(FtpClientTest, ProxyVariablesOfTheEnvironmentAreNotUsed) {
+  StartServer();
+  ClosedPort deadProxy;
+  const std::string proxy = "http://127.0.0.1:" + std::to_string(deadProxy.port());
+  const char* names[] = {"ftp_proxy", "FTP_PROXY", "all_proxy", "ALL_PROXY"};
+  for (const char* n : names) setenv(n, proxy.c_str(), 1);
+  const UploadOutcome out = RunUpload(client_, Request("direct"));
+  for (const char* n : names) unsetenv(n);
+  EXPECT_EQ(out.failedStep, "") << out.error;
+  EXPECT_EQ(ReadFileBytes(root_ + "/netmeeting.txt"), "direct");
+}
+
 TEST_F(FtpClientTest, ConnectionFailuresHaveTheInternetFunctionsNumbers) {
   ClosedPort closed;
   struct Case {
