@@ -158,8 +158,7 @@ std::string AutostartFilePath(const std::string& valueName, bool allUsers, bool 
 std::string QuoteExecArgument(const std::string& argument) {
   // The reserved characters of the Exec key: an argument holding one of them is quoted.
   static constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
-  const bool quote =
-      argument.empty() || argument.find_first_of(kReserved) != std::string::npos;
+  const bool quote = argument.empty() || argument.find_first_of(kReserved) != std::string::npos;
   std::string out;
   out.reserve(argument.size() + 8);
   if (quote) out.push_back('"');

@@ -36,8 +36,7 @@ std::int32_t PackWindowsVersion(std::uint32_t platformId, std::uint32_t major, s
                                 std::uint32_t build) {
   if (platformId == kPlatformWin32Windows) return static_cast<std::int32_t>(build);
   const std::uint32_t top = (major & 0xFF) > kMaxMajor ? kMaxMajor : (major & 0xFF);
-  return static_cast<std::int32_t>(top * 0x1000000u + (minor & 0xFF) * 0x10000u +
-                                   (build & 0xFFFF));
+  return static_cast<std::int32_t>(top * 0x1000000u + (minor & 0xFF) * 0x10000u + (build & 0xFFFF));
 }
 
 std::string VersionTextOf(std::int32_t packed) {

@@ -85,9 +85,7 @@ void ShellOpen(const std::string& target, int showCommand, LauncherPort& launche
 
 void OpenMakerWebSite(LauncherPort& launcher) { ShellOpen(maker::kWebSite, 3, launcher); }
 
-void OpenPartnerWebSite(LauncherPort& launcher) {
-  ShellOpen(maker::kPartnerWebSite, 0, launcher);
-}
+void OpenPartnerWebSite(LauncherPort& launcher) { ShellOpen(maker::kPartnerWebSite, 0, launcher); }
 
 void ShowHelp(const std::string& path, bool confirm, LauncherPort& launcher,
               MessageBoxPort& messages) {
