@@ -1,0 +1,76 @@
+#include "FormWindow.h"
+
+#include <QCloseEvent>
+
+#include "QtText.h"
+
+namespace zk::qt {
+namespace {
+
+// Clears a flag when the scope ends, also when a handler throws.
+class FlagScope {
+ public:
+  explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~FlagScope() { flag_ = false; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
+FormWindow::FormWindow(FormEvents& events, QWidget* parent)
+    : QMainWindow(parent), events_(events) {}
+
+void FormWindow::Load() { events_.Form_Load(); }
+
+bool FormWindow::RequestClose(int reason) {
+  if (unloaded_ || deciding_) return false;
+  {
+    FlagScope scope(deciding_);
+    bool cancel = false;
+    events_.Form_QueryUnload(cancel, reason);
+    if (cancel) return false;
+    events_.Form_Unload();
+    unloaded_ = true;
+  }
+  QMainWindow::hide();
+  emit unloaded();
+  return true;
+}
+
+void FormWindow::SetCaption(const std::string& caption) { setWindowTitle(ToQString(caption)); }
+
+std::string FormWindow::Caption() const { return ToStdString(windowTitle()); }
+
+void FormWindow::Show() {
+  if (unloaded_) return;
+  if (isMinimized()) {
+    showNormal();
+  } else {
+    QMainWindow::show();
+  }
+  raise();
+  activateWindow();
+}
+
+void FormWindow::Hide() { QMainWindow::hide(); }
+
+bool FormWindow::IsVisible() const { return isVisible(); }
+
+void FormWindow::Unload() { RequestClose(kUnloadCode); }
+
+void FormWindow::closeEvent(QCloseEvent* event) {
+  if (unloaded_) {
+    // Already gone: nothing to ask, and nothing that may hold up the program's end.
+    event->accept();
+    return;
+  }
+  // The window never closes itself: the logic decides, and the unload hides it.
+  event->ignore();
+  RequestClose(kUnloadCloseBox);
+}
+
+}  // namespace zk::qt

@@ -1,0 +1,50 @@
+#pragma once
+// A program's main window: a QMainWindow that raises the form events into the program's logic.
+// Every way of closing it comes in as one close request with a reason: the close box (0), the
+// program's own Unload (1), the end of the session (2, see SessionEnd). The logic may cancel
+// the request; otherwise the unload event runs and the window is gone for good: hidden, and
+// deaf to further close requests.
+#include <QMainWindow>
+#include <string>
+
+#include "runtime/Ports.h"
+
+namespace zk::qt {
+
+class FormWindow : public QMainWindow, public WindowPort {
+  Q_OBJECT
+
+ public:
+  explicit FormWindow(FormEvents& events, QWidget* parent = nullptr);
+
+  // Raises Form_Load. Showing the window is up to the logic.
+  void Load();
+  // Raises the close request with the reason and, when it is not cancelled, the unload.
+  // Returns true when the window was unloaded by this call. A request while another one is
+  // still being decided (a question of the logic is open) and any request after the unload
+  // are ignored.
+  bool RequestClose(int reason);
+  bool IsUnloaded() const { return unloaded_; }
+
+  // WindowPort
+  void SetCaption(const std::string& caption) override;
+  std::string Caption() const override;
+  void Show() override;
+  void Hide() override;
+  bool IsVisible() const override;
+  void Unload() override;
+
+ signals:
+  // Emitted once, after Form_Unload has run and the window is hidden.
+  void unloaded();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  FormEvents& events_;
+  bool deciding_ = false;
+  bool unloaded_ = false;
+};
+
+}  // namespace zk::qt
