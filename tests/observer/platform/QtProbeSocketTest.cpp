@@ -1,0 +1,155 @@
+// The probe socket against a real listener on loopback, a closed port and host names that
+// cannot be used.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "QtProbeSocket.h"
+#include "SocketTestSupport.h"
+
+namespace hostorix::test {
+namespace {
+
+// Counts the connection events and notes whether one came inside Connect; closes the
+// connection from the event, as the logic does.
+struct Recorder {
+  explicit Recorder(QtProbeSocket& s) : socket(s) {
+    socket.onConnect = [this] {
+      ++events;
+      if (insideConnect) ++eventsInsideConnect;
+      socket.Close();
+    };
+    QObject::connect(&socket, &QtProbeSocket::attemptFailed,
+                     [this](const QString& why) { failures.push_back(why.toStdString()); });
+  }
+  void Connect(const std::string& host) {
+    insideConnect = true;
+    socket.Connect(host, 80);
+    insideConnect = false;
+  }
+  QtProbeSocket& socket;
+  int events = 0;
+  int eventsInsideConnect = 0;
+  bool insideConnect = false;
+  std::vector<std::string> failures;
+};
+
+TEST(QtProbeSocketTest, ConnectsToAListenerAndRaisesTheEventOnceAfterConnectReturned) {
+  for (const char* host : {"127.0.0.1", "localhost"}) {
+    SCOPED_TRACE(host);
+    Listener listener;
+    ASSERT_TRUE(listener.listening);
+    QtProbeSocket socket(listener.port);
+    Recorder rec(socket);
+
+    rec.Connect(host);
+    EXPECT_TRUE(socket.AttemptRunning());
+    ASSERT_TRUE(RunUntil([&] { return rec.events > 0; })) << "no connection event";
+    // The event closed the connection: the listener sees its peer go, and nothing follows.
+    ASSERT_TRUE(RunUntil([&] { return listener.gone == 1; }));
+    DrainEvents();
+    EXPECT_EQ(rec.events, 1);
+    EXPECT_EQ(rec.eventsInsideConnect, 0);
+    EXPECT_EQ(listener.accepted, 1);
+    EXPECT_FALSE(socket.AttemptRunning());
+    EXPECT_TRUE(rec.failures.empty());
+  }
+}
+
+TEST(QtProbeSocketTest, EveryConnectIsANewConnection) {
+  Listener listener;
+  ASSERT_TRUE(listener.listening);
+  QtProbeSocket socket(listener.port);
+  Recorder rec(socket);
+  for (int i = 1; i <= 3; ++i) {
+    socket.Close();
+    socket.ResetLocalPort();
+    rec.Connect("127.0.0.1");
+    ASSERT_TRUE(RunUntil([&] { return rec.events == i && listener.gone == i; }));
+  }
+  EXPECT_EQ(listener.accepted, 3);
+  EXPECT_EQ(socket.Attempts(), 3u);
+}
+
+// What the socket layer cannot use ends the attempt without an event and without ending the
+// program; the logic's tick turns the silence into the failure.
+TEST(QtProbeSocketTest, RefusedPortsAndUnusableHostNamesEndTheAttemptWithoutEvent) {
+  const int closedPort = ClosedPort();
+  ASSERT_NE(closedPort, 0);
+  struct Case {
+    std::string host;
+    int port;  // 0: the logic's port 80 (the name fails before it matters)
+  } cases[] = {
+      {"127.0.0.1", closedPort},
+      {"nohost.invalid", 0},
+      {"", 0},
+      {"   ", 0},
+      {"www.ihr server.invalid", 0},
+      {"a..b.invalid", 0},
+      {"http://127.0.0.1/", 0},
+      {std::string(300, 'a') + ".invalid", 0},
+      {std::string("nul\0byte.invalid", 16), 0},
+      {"\xff\xfe.invalid", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("host \"" + c.host + "\"");
+    QtProbeSocket socket(c.port);
+    Recorder rec(socket);
+    rec.Connect(c.host);
+    ASSERT_TRUE(RunUntil([&] { return !rec.failures.empty(); })) << "the attempt never ended";
+    DrainEvents();
+    EXPECT_EQ(rec.events, 0);
+    EXPECT_EQ(rec.failures.size(), 1u);
+    EXPECT_FALSE(socket.AttemptRunning());
+  }
+}
+
+TEST(QtProbeSocketTest, AClosedAttemptRaisesNothingLater) {
+  // The attempt reaches the first listener (loopback connects at once), but Close comes before
+  // the event loop could deliver its connection event.
+  enum class Then { kClose, kNextProbe, kConnectAgain, kDestroy };
+  for (Then then : {Then::kClose, Then::kNextProbe, Then::kConnectAgain, Then::kDestroy}) {
+    SCOPED_TRACE(static_cast<int>(then));
+    Listener first(QHostAddress(QStringLiteral("127.0.0.1")));
+    ASSERT_TRUE(first.listening);
+    // The next probe's host: another loopback address, same port.
+    Listener second(QHostAddress(QStringLiteral("127.0.0.2")), first.port);
+    ASSERT_TRUE(second.listening) << "127.0.0.2:" << first.port << " is taken";
+    auto socket = std::make_unique<QtProbeSocket>(first.port);
+    std::vector<std::string> events;  // the listener each event belongs to
+    std::string current = "first";
+    socket->onConnect = [&] { events.push_back(current); };
+
+    socket->Connect("127.0.0.1", 80);
+    switch (then) {
+      case Then::kClose:
+        socket->Close();
+        break;
+      case Then::kNextProbe:  // what the logic's next probe does: Close, then Connect
+        socket->Close();
+        current = "second";
+        socket->Connect("127.0.0.2", 80);
+        break;
+      case Then::kConnectAgain:  // Connect alone abandons the attempt as well
+        current = "second";
+        socket->Connect("127.0.0.2", 80);
+        break;
+      case Then::kDestroy:
+        socket.reset();
+        break;
+    }
+    // The abandoned connection arrived at the first listener and was dropped again.
+    ASSERT_TRUE(RunUntil([&] { return first.accepted == 1 && first.gone == 1; }));
+    const bool next = then == Then::kNextProbe || then == Then::kConnectAgain;
+    if (next) {
+      ASSERT_TRUE(RunUntil([&] { return !events.empty(); }));
+    }
+    DrainEvents();
+    EXPECT_EQ(events, next ? std::vector<std::string>{"second"} : std::vector<std::string>{});
+    EXPECT_EQ(second.accepted, next ? 1 : 0);
+  }
+}
+
+}  // namespace
+}  // namespace hostorix::test
