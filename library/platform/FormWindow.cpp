@@ -56,7 +56,13 @@ void FormWindow::Show() {
   activateWindow();
 }
 
-void FormWindow::Hide() { QMainWindow::hide(); }
+void FormWindow::Hide() {
+  if (!unloaded_ && minimiseOnHide_ && minimiseOnHide_()) {
+    showMinimized();
+    return;
+  }
+  QMainWindow::hide();
+}
 
 bool FormWindow::IsVisible() const { return isVisible(); }
 

@@ -5,7 +5,9 @@
 // the request; otherwise the unload event runs and the window is gone for good: hidden, and
 // deaf to further close requests.
 #include <QMainWindow>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "runtime/Ports.h"
 
@@ -25,6 +27,12 @@ class FormWindow : public QMainWindow, public WindowPort {
   // are ignored.
   bool RequestClose(int reason);
   bool IsUnloaded() const { return unloaded_; }
+  // While minimiseOnHide() gives true, Hide() minimises the window instead of hiding it: on a
+  // desktop without a notification area a hidden window could not be reached again. Empty (the
+  // default): Hide() hides.
+  void SetMinimiseOnHide(std::function<bool()> minimiseOnHide) {
+    minimiseOnHide_ = std::move(minimiseOnHide);
+  }
 
   // WindowPort
   void SetCaption(const std::string& caption) override;
@@ -45,6 +53,7 @@ class FormWindow : public QMainWindow, public WindowPort {
   FormEvents& events_;
   bool deciding_ = false;
   bool unloaded_ = false;
+  std::function<bool()> minimiseOnHide_;
 };
 
 }  // namespace zk::qt

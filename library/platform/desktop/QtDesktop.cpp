@@ -1,90 +1,114 @@
 #include "platform/desktop/QtDesktop.h"
 
-#include <QDesktopServices>
-#include <QMessageBox>
 #include <QPointer>
 #include <QSystemTrayIcon>
-#include <QUrl>
+#include <optional>
+#include <utility>
 
+#include "InfoFormFreeware/InfoFormFreeware.h"
+#include "NI_Private/NI_Private.h"
+#include "ZKSAMMLUNG/Autostart.h"
+#include "ZKSAMMLUNG/Identity.h"
+#include "ZKSAMMLUNG/Shell.h"
 #include "platform/FormWindow.h"
-#include "platform/QtText.h"
-#include "runtime/Maker.h"
+#include "platform/QtClock.h"
+#include "platform/QtScreen.h"
+#include "platform/desktop/QtLauncher.h"
 
 namespace zk::qt {
+namespace {
+
+// A hook of the program, called without the icon's identifier (the programs do not use it).
+std::function<void(int)> Hook(std::function<void()> hook) {
+  if (!hook) return {};
+  return [hook = std::move(hook)](int) { hook(); };
+}
+
+TrayHooks HooksOf(const DesktopConfig& c) {
+  return {Hook(c.trayLeftDown), Hook(c.trayLeftDoubleClick), Hook(c.trayRightDown),
+          Hook(c.trayRightDoubleClick)};
+}
+
+}  // namespace
 
 struct QtDesktop::Impl {
-  FormWindow& window;
+  Impl(FormWindow& w, MessageBoxPort& m, DesktopConfig c, DesktopPorts p)
+      : window(&w),
+        messages(m),
+        config(std::move(c)),
+        launcher(p.launcher ? *p.launcher : ownLauncher.emplace()),
+        screen(p.screen ? *p.screen : ownScreen.emplace()),
+        clock(p.clock ? *p.clock : ownClock.emplace()),
+        tray(HooksOf(config)),
+        about(InfoProduct{config.productName, config.description}, launcher, screen, clock) {}
+
+  QPointer<FormWindow> window;
   MessageBoxPort& messages;
   DesktopConfig config;
-  QPointer<QSystemTrayIcon> tray;
-  QPointer<QMessageBox> about;
+  std::optional<QtLauncher> ownLauncher;
+  std::optional<QtScreen> ownScreen;
+  std::optional<QtClock> ownClock;
+  LauncherPort& launcher;
+  const ScreenPort& screen;
+  const ClockPort& clock;
+  NotifyIcon tray;
+  zk::qt::InfoDialog about;
 };
 
 QtDesktop::QtDesktop(FormWindow& mainWindow, MessageBoxPort& messages, DesktopConfig config)
-    : impl_(new Impl{mainWindow, messages, std::move(config), {}, {}}) {}
+    : QtDesktop(mainWindow, messages, std::move(config), DesktopPorts{}) {}
+
+QtDesktop::QtDesktop(FormWindow& mainWindow, MessageBoxPort& messages, DesktopConfig config,
+                     DesktopPorts ports)
+    : impl_(std::make_unique<Impl>(mainWindow, messages, std::move(config), ports)) {
+  if (!impl_->config.icon.isNull()) mainWindow.setWindowIcon(impl_->config.icon);
+  // Asked at every hiding: a notification area may come up after the program started.
+  mainWindow.SetMinimiseOnHide([] { return !QSystemTrayIcon::isSystemTrayAvailable(); });
+}
 
 QtDesktop::~QtDesktop() {
-  delete impl_->tray;
-  delete impl_->about;
+  if (impl_->window) impl_->window->SetMinimiseOnHide({});
 }
 
-// First wiring: the autostart entry is not written yet; the box is only marked initialised.
-void QtDesktop::InitAutostartCheckBox(CheckBox& box) { box.tag = "OK"; }
-
-void QtDesktop::AutostartCheckBoxClicked(CheckBox&) {}
-
-void QtDesktop::ShowHelp(const std::string& path, bool) { ShellOpen(path, 0); }
-
-void QtDesktop::OpenMakerWebSite() { ShellOpen(zk::maker::kWebSite, 3); }
-
-void QtDesktop::OpenPartnerWebSite() { ShellOpen(zk::maker::kPartnerWebSite, 0); }
-
-void QtDesktop::ShellOpen(const std::string& target, int) {
-  QDesktopServices::openUrl(QUrl::fromUserInput(ToQString(target)));
+void QtDesktop::InitAutostartCheckBox(CheckBox& box) {
+  zk::InitAutostartCheckBox(box, impl_->messages);
 }
 
-void QtDesktop::ShowInfoDialog() {
-  if (!impl_->about) {
-    impl_->about = new QMessageBox(QMessageBox::Information,
-                                   ToQString("Info über " + impl_->config.productName),
-                                   ToQString(impl_->config.description));
-    impl_->about->setAttribute(Qt::WA_DeleteOnClose);
-    impl_->about->setModal(false);
-  }
-  impl_->about->show();
-  impl_->about->raise();
+void QtDesktop::AutostartCheckBoxClicked(CheckBox& box) { zk::AutostartCheckBoxClicked(box); }
+
+void QtDesktop::ShowHelp(const std::string& path, bool confirm) {
+  zk::ShowHelp(path, confirm, impl_->launcher, impl_->messages);
 }
 
-void QtDesktop::NotifyIconHook() {}
+void QtDesktop::OpenMakerWebSite() { zk::OpenMakerWebSite(impl_->launcher); }
 
-void QtDesktop::NotifyIconAdd(int, const std::string& toolTip) {
-  if (!impl_->tray) {
-    impl_->tray = new QSystemTrayIcon(impl_->config.icon);
-    QObject::connect(impl_->tray, &QSystemTrayIcon::activated,
-                     [this](QSystemTrayIcon::ActivationReason reason) {
-                       const DesktopConfig& c = impl_->config;
-                       const std::function<void()>* hook = nullptr;
-                       switch (reason) {
-                         case QSystemTrayIcon::Trigger: hook = &c.trayLeftDown; break;
-                         case QSystemTrayIcon::DoubleClick: hook = &c.trayLeftDoubleClick; break;
-                         case QSystemTrayIcon::Context: hook = &c.trayRightDown; break;
-                         default: break;
-                       }
-                       if (hook && *hook) (*hook)();
-                     });
-  }
-  impl_->tray->setToolTip(ToQString(toolTip).left(63));
-  impl_->tray->show();
+void QtDesktop::OpenPartnerWebSite() { zk::OpenPartnerWebSite(impl_->launcher); }
+
+void QtDesktop::ShellOpen(const std::string& target, int showCommand) {
+  zk::ShellOpen(target, showCommand, impl_->launcher);
 }
 
-void QtDesktop::NotifyIconDelete(int) {
-  if (impl_->tray) impl_->tray->hide();
+void QtDesktop::ShowInfoDialog() { impl_->about.ShowInfoDialog(); }
+
+void QtDesktop::NotifyIconHook() {
+  if (impl_->window) impl_->tray.NotifyIconHook(*impl_->window);
 }
 
-void QtDesktop::NotifyIconUnhook() {}
+void QtDesktop::NotifyIconAdd(int id, const std::string& toolTip) {
+  const QIcon icon = impl_->window ? impl_->window->windowIcon() : impl_->config.icon;
+  impl_->tray.NotifyIconAdd(id, icon, toolTip);
+}
 
-std::string QtDesktop::WindowsVersionText() { return "0.0.0"; }
+void QtDesktop::NotifyIconDelete(int id) { impl_->tray.NotifyIconDelete(id); }
+
+void QtDesktop::NotifyIconUnhook() { impl_->tray.NotifyIconUnhook(); }
+
+std::string QtDesktop::WindowsVersionText() { return zk::WindowsVersionText(); }
 
 bool QtDesktop::HasNotificationArea() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
+QSystemTrayIcon* QtDesktop::TrayIcon(int id) const { return impl_->tray.Icon(id); }
+
+InfoFormFreeware* QtDesktop::InfoDialog() const { return impl_->about.Dialog(); }
 
 }  // namespace zk::qt

@@ -2,6 +2,10 @@
 // The desktop around a main window: autostart check box, tray icon with its four mouse hooks,
 // help and web links through the desktop's URL handler, the about dialog. Both programs
 // create one for their main window and hand it to their logic as its DesktopPort.
+//
+// Where the desktop has no notification area, the main window's Hide() (the close box, the
+// hide buttons, the automatic start) minimises it instead of hiding it, so that it always
+// stays reachable.
 #include <QIcon>
 #include <functional>
 #include <memory>
@@ -10,9 +14,16 @@
 #include "runtime/Desktop.h"
 #include "runtime/Ports.h"
 
+class QSystemTrayIcon;
+
+namespace zk {
+class LauncherPort;
+}
+
 namespace zk::qt {
 
 class FormWindow;
+class InfoFormFreeware;
 
 struct DesktopConfig {
   std::string productName;  // "Telvira", "Hostorix"
@@ -25,9 +36,19 @@ struct DesktopConfig {
   std::function<void()> trayRightDoubleClick;
 };
 
+// Parts of the desktop that a test replaces; nullptr takes the real one (the desktop's URL
+// handler, the primary screen, the local clock). The ports must outlive the QtDesktop.
+struct DesktopPorts {
+  LauncherPort* launcher = nullptr;
+  const ScreenPort* screen = nullptr;
+  const ClockPort* clock = nullptr;
+};
+
 class QtDesktop : public DesktopPort {
  public:
   QtDesktop(FormWindow& mainWindow, MessageBoxPort& messages, DesktopConfig config);
+  QtDesktop(FormWindow& mainWindow, MessageBoxPort& messages, DesktopConfig config,
+            DesktopPorts ports);
   ~QtDesktop() override;
   QtDesktop(const QtDesktop&) = delete;
   QtDesktop& operator=(const QtDesktop&) = delete;
@@ -48,6 +69,11 @@ class QtDesktop : public DesktopPort {
   // Whether the desktop has a notification area; without one, hiding the main window
   // minimises it instead, so that it always stays reachable.
   bool HasNotificationArea() const;
+
+  // The tray icon of the identifier (nullptr when none is added), and the about dialog
+  // (nullptr when it is not loaded).
+  QSystemTrayIcon* TrayIcon(int id) const;
+  InfoFormFreeware* InfoDialog() const;
 
  private:
   struct Impl;
