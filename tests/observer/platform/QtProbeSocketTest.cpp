@@ -151,5 +151,47 @@ TEST(QtProbeSocketTest, AClosedAttemptRaisesNothingLater) {
   }
 }
 
+// The connection is made and its event is on its way through the event loop when the logic
+// closes the attempt (a tick that reports the failure, the next probe): the event is dropped.
+TEST(QtProbeSocketTest, AConnectionEventOnItsWayIsDroppedWhenTheAttemptIsClosed) {
+  for (const bool nextProbe : {false, true}) {
+    SCOPED_TRACE(nextProbe ? "Close, then the next probe" : "Close");
+    Listener first(QHostAddress(QStringLiteral("127.0.0.1")));
+    ASSERT_TRUE(first.listening);
+    Listener second(QHostAddress(QStringLiteral("127.0.0.2")), first.port);
+    ASSERT_TRUE(second.listening) << "127.0.0.2:" << first.port << " is taken";
+    QtProbeSocket socket(first.port);
+    int events = 0;
+    int eventsWithoutConnection = 0;  // raised while no socket of it is connected
+    socket.onConnect = [&] {
+      ++events;
+      bool connected = false;
+      for (const QTcpSocket* t : socket.findChildren<QTcpSocket*>()) {
+        connected = connected || t->state() == QAbstractSocket::ConnectedState;
+      }
+      if (!connected) ++eventsWithoutConnection;
+    };
+    socket.Connect("127.0.0.1", 80);
+    // Right behind the socket's own connected(), which has just sent the event on its way.
+    auto* tcp = socket.findChild<QTcpSocket*>();
+    ASSERT_NE(tcp, nullptr);
+    bool closedInBetween = false;
+    QObject::connect(tcp, &QTcpSocket::connected, [&] {
+      EXPECT_EQ(events, 0);
+      socket.Close();
+      if (nextProbe) socket.Connect("127.0.0.2", 80);
+      closedInBetween = true;
+    });
+    ASSERT_TRUE(RunUntil([&] { return closedInBetween; }));
+    if (nextProbe) {
+      ASSERT_TRUE(RunUntil([&] { return events > 0; }));
+    }
+    ASSERT_TRUE(RunUntil([&] { return first.gone == 1; }));
+    DrainEvents();
+    EXPECT_EQ(events, nextProbe ? 1 : 0);
+    EXPECT_EQ(eventsWithoutConnection, 0);
+  }
+}
+
 }  // namespace
 }  // namespace hostorix::test

@@ -1,0 +1,400 @@
+// The window `Form1` on Qt's offscreen platform: its widgets show the logic's controls, the
+// user's clicks reach the logic, and the log box shows every line in its colour.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolButton>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Form1.h"
+#include "Form1Window.h"
+// Qt's "emit" keyword would break the reader, which uses the word as a name.
+#pragma push_macro("emit")
+#undef emit
+#include "RtfReader.h"
+#pragma pop_macro("emit")
+#include "ZKSAMMLUNG/Identity.h"
+#include "ZKSAMMLUNG/Profile.h"
+#include "fakes/Fakes.h"
+#include "platform/bindings/ClickableLabel.h"
+
+namespace hostorix::test {
+namespace {
+
+class IdleSocket : public ProbeSocketPort {
+ public:
+  std::vector<std::string> calls;
+  void Close() override { calls.push_back("Close"); }
+  void ResetLocalPort() override {}
+  void Connect(const std::string& host, int port) override {
+    calls.push_back("Connect(" + host + "," + std::to_string(port) + ")");
+  }
+};
+
+// One paragraph of the log box: its text and the colours its characters are shown in.
+struct ShownLine {
+  QString text;
+  std::vector<QColor> colours;
+};
+
+std::vector<ShownLine> ShownLines(const QTextEdit* box) {
+  std::vector<ShownLine> lines;
+  for (QTextBlock b = box->document()->begin(); b.isValid(); b = b.next()) {
+    ShownLine line{b.text(), {}};
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      line.colours.push_back(it.fragment().charFormat().foreground().color());
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// A user's click on a check box: on its box, which is left of its caption (a check box in a layout
+// may be much wider than its box and caption).
+void ClickCheckBox(QCheckBox* box) {
+  QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+}
+
+const QRegularExpression kStamp(QStringLiteral(R"(^\d{4}\.\d\d\.\d\d \d\d:\d\d:\d\d )"));
+
+class Form1WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    oldCwd_ = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir_.path()));  // the saved log lands here
+    zk::ResetCurrentIniFile();
+  }
+  void TearDown() override {
+    Close();
+    QDir::setCurrent(oldCwd_);
+    zk::ResetCurrentIniFile();
+  }
+  void Close() {
+    view_.reset();
+    form_.reset();
+    window_.reset();
+  }
+  // The window with its logic, loaded and shown as the program does it. The tick is off: the
+  // test drives everything itself.
+  void Open(const std::function<void(Form1Options&)>& adjust = {}) {
+    Close();
+    zk::ResetCurrentIniFile();
+    desktop_.calls.clear();
+    window_ = std::make_unique<Form1Window>(clock_);
+    Form1Options options;
+    options.settingsFile = dir_.filePath(QStringLiteral("Hostorix.ini")).toStdString();
+    options.logFallbackFolder.clear();
+    if (adjust) adjust(options);
+    form_ = std::make_unique<Form1>(
+        Form1Ports{window_->Window(), window_->StatusBar(), clock_, desktop_, messageBox_, socket_},
+        options);
+    form_->Tick.enabled = false;
+    view_ = std::make_unique<Form1View>(*window_, *form_);
+    window_->Window().Load();
+    if (form_->ShowAfterLoad()) window_->Window().Show();
+  }
+  template <class W>
+  W* Find(const char* name) {
+    W* w = window_->Window().findChild<W*>(QLatin1String(name));
+    EXPECT_NE(w, nullptr) << "no " << name;
+    return w;
+  }
+  QTextEdit* Log() { return Find<QTextEdit>("TB"); }
+  QString StatusPanel(const char* name) {
+    auto* label = Find<QStatusBar>("StatusBar1")->findChild<QLabel*>(QLatin1String(name));
+    return label ? label->text() : QStringLiteral("<no panel>");
+  }
+
+  QTemporaryDir dir_;
+  QString oldCwd_;
+  zk::fake::Clock clock_;
+  zk::fake::Desktop desktop_;
+  zk::fake::MessageBox messageBox_;
+  IdleSocket socket_;
+  std::unique_ptr<Form1Window> window_;
+  std::unique_ptr<Form1> form_;
+  std::unique_ptr<Form1View> view_;
+};
+
+TEST_F(Form1WindowTest, ShowsTheCaptionsTooltipsAndPanelsOfTheLogic) {
+  Open();
+  EXPECT_EQ(window_->Window().windowTitle(), QStringLiteral("Hostorix"));
+  EXPECT_EQ(window_->Window().objectName(), QStringLiteral("Form1"));
+
+  struct Case {
+    const char* name;
+    const char* text;     // caption or title; nullptr: none to check
+    const char* toolTip;  // nullptr: none to check
+  } cases[] = {
+      {"DoPinkChk", "&Start / Stopp", nullptr},
+      {"AutoStartChk", "&Autostart", nullptr},
+      {"Frame4", "Aktuelle Statistik", nullptr},
+      {"NoteAllChk", "Alle &Testergebnisse protokollieren",
+       "Jedes Einzelergebnis notieren - oder nur den jeweiligen Statuswechsel"},
+      {"Text1_0", "Timing:", nullptr},
+      {"Text1_1", "min:sek", nullptr},
+      {"Text1_2", "Host:", nullptr},
+      {"Btn_0", "", "Beenden"},
+      {"Btn_3", "", "Fenster schließen"},
+      {"Btn_5", "", "Info"},
+      {"Btn_10", "", "Hilfe"},
+      {"Image1", nullptr,
+       "Klicken Sie hier, um noch mehr interessante Brisolde-Programme kennenzulernen ..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget* w = Find<QWidget>(c.name);
+    ASSERT_NE(w, nullptr);
+    if (c.text != nullptr) {
+      QString text;
+      if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
+      if (auto* g = qobject_cast<QGroupBox*>(w)) text = g->title();
+      if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
+      EXPECT_EQ(text, QString::fromUtf8(c.text));
+    }
+    if (c.toolTip != nullptr) {
+      EXPECT_EQ(w->toolTip(), QString::fromUtf8(c.toolTip));
+    }
+  }
+  for (const char* name : {"Btn_0", "Btn_3", "Btn_5", "Btn_10"}) {
+    EXPECT_FALSE(Find<QToolButton>(name)->icon().isNull()) << name;
+  }
+  EXPECT_EQ(Find<QWidget>("Image2")->toolTip(), QString::fromStdString(form_->Image2.toolTip));
+  EXPECT_FALSE(form_->Image2.toolTip.empty());
+
+  // The interval list as the settings fill it (no settings file: 1:00), the placeholder host.
+  auto* list = Find<QComboBox>("IntervalList");
+  ASSERT_EQ(list->count(), 14);
+  EXPECT_EQ(list->itemText(0), QStringLiteral("0:10"));
+  EXPECT_EQ(list->itemText(5), QStringLiteral("1:30"));
+  EXPECT_EQ(list->itemText(13), QStringLiteral("60:00"));
+  EXPECT_EQ(list->currentText(), QStringLiteral("1:00"));
+  EXPECT_EQ(Find<QLineEdit>("ServerNameTB")->text(), QStringLiteral("www.ihr-server.example"));
+
+  // Three panels: time and date of the clock, then the status text.
+  const QList<QLabel*> panels =
+      Find<QStatusBar>("StatusBar1")->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+  EXPECT_EQ(panels.size(), 3);
+  EXPECT_EQ(StatusPanel(zk::qt::QtStatusBar::kTimeName), QStringLiteral("21:09:49"));
+  EXPECT_TRUE(StatusPanel(zk::qt::QtStatusBar::kDateName).contains(QStringLiteral("2026")));
+  form_->SetStatusText("Rufe example.org 21:09:49");
+  EXPECT_EQ(StatusPanel(zk::qt::QtStatusBar::kTextName),
+            QStringLiteral("Rufe example.org 21:09:49"));
+
+  // The log box: read-only, starting with the program's start line.
+  QTextEdit* log = Log();
+  EXPECT_TRUE(log->isReadOnly());
+  const auto lines = ShownLines(log);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].text, QStringLiteral("2026.12.12 21:09:49 Hostorix (V1.0.11) gestartet."));
+}
+
+// Each widget is bound to its own model: a change of the model shows in that widget only.
+TEST_F(Form1WindowTest, EachWidgetFollowsItsOwnModel) {
+  Open();
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::function<QString()> shown;
+    QString expected;
+  } cases[] = {
+      {"DoPinkChk caption", [&] { form_->DoPinkChk.SetCaption("a"); },
+       [&] { return Find<QCheckBox>("DoPinkChk")->text(); }, "a"},
+      {"AutoStartChk caption", [&] { form_->AutoStartChk.SetCaption("b"); },
+       [&] { return Find<QCheckBox>("AutoStartChk")->text(); }, "b"},
+      {"NoteAllChk value", [&] { form_->NoteAllChk.SetValue(1); },
+       [&] { return QString::number(Find<QCheckBox>("NoteAllChk")->checkState()); }, "2"},
+      {"Frame4", [&] { form_->Frame4.SetCaption("c"); },
+       [&] { return Find<QGroupBox>("Frame4")->title(); }, "c"},
+      {"Text1(0)", [&] { form_->Text1[0].SetCaption("d0"); },
+       [&] { return Find<QLabel>("Text1_0")->text(); }, "d0"},
+      {"Text1(1)", [&] { form_->Text1[1].SetCaption("d1"); },
+       [&] { return Find<QLabel>("Text1_1")->text(); }, "d1"},
+      {"Text1(2)", [&] { form_->Text1[2].SetCaption("d2"); },
+       [&] { return Find<QLabel>("Text1_2")->text(); }, "d2"},
+      {"IntervalList", [&] { form_->IntervalList.SetListIndex(12); },
+       [&] { return Find<QComboBox>("IntervalList")->currentText(); }, "30:00"},
+      {"ServerNameTB", [&] { form_->ServerNameTB.SetText("www.beispiel.example"); },
+       [&] { return Find<QLineEdit>("ServerNameTB")->text(); }, "www.beispiel.example"},
+      {"Image1", [&] { form_->Image1.SetLeft(150); },
+       [&] { return QString::number(Find<QWidget>("Image1")->x()); }, "10"},
+      {"Image2", [&] { form_->Image2.SetVisible(false); },
+       [&] { return QString::number(Find<QWidget>("Image2")->isHidden()); }, "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    EXPECT_EQ(c.shown(), c.expected);
+  }
+}
+
+TEST_F(Form1WindowTest, UsersEditsReachTheLogicAndItsSettings) {
+  Open();
+  auto* host = Find<QLineEdit>("ServerNameTB");
+  host->selectAll();
+  QTest::keyClicks(host, QStringLiteral("web.example "));
+  EXPECT_EQ(form_->common.ServerName, "web.example");
+  auto* list = Find<QComboBox>("IntervalList");
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_Down);  // 1:00 -> 1:30
+  EXPECT_EQ(form_->common.IntervalSecs, 90);
+  ClickCheckBox(Find<QCheckBox>("NoteAllChk"));
+  EXPECT_EQ(form_->NoteAllChk.Value(), 1);
+
+  const std::string ini = dir_.filePath(QStringLiteral("Hostorix.ini")).toStdString();
+  EXPECT_EQ(zk::ReadIniValue("Options", "Server", "?", ini), "web.example");
+  EXPECT_EQ(zk::ReadIniValue("Options", "Interval", "?", ini), "5");
+  EXPECT_EQ(zk::ReadIniValue("Options", "NoteAll", "?", ini), "1");
+}
+
+TEST_F(Form1WindowTest, ClickingStartStopWritesTheLoggingLinesInBlackAndResultsInTheirColours) {
+  Open();
+  auto* box = Find<QCheckBox>("DoPinkChk");
+  ClickCheckBox(box);
+  EXPECT_TRUE(form_->common.LoggingActive);
+  EXPECT_TRUE(box->isChecked());
+  form_->ReportProbeResult(true);
+  form_->ReportProbeResult(false);
+  ClickCheckBox(box);
+  EXPECT_FALSE(form_->common.LoggingActive);
+
+  const QColor black(0, 0, 0), blue(0, 0, 255), red(255, 0, 0);
+  const struct {
+    const char* text;
+    QColor colour;
+  } expected[] = {
+      {"Hostorix (V1.0.11) gestartet.", black},
+      {"Protokollierung gestartet.", black},
+      {"OK: www.ihr-server.example ist online.", blue},
+      {"ERROR: www.ihr-server.example ist nicht erreichbar!", red},
+      {"Protokollierung vom Anwender unterbrochen.", black},
+  };
+  const auto lines = ShownLines(Log());
+  ASSERT_EQ(lines.size(), std::size(expected));
+  ASSERT_EQ(form_->TB.LineCount(), std::size(expected));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(expected[i].text);
+    EXPECT_TRUE(kStamp.match(lines[i].text).hasMatch()) << lines[i].text.toStdString();
+    EXPECT_EQ(lines[i].text.mid(20), QString::fromUtf8(expected[i].text));
+    EXPECT_EQ(lines[i].text, QString::fromStdString(form_->TB.Line(i).Text()));
+    ASSERT_FALSE(lines[i].colours.empty());
+    for (const QColor& c : lines[i].colours) EXPECT_EQ(c, expected[i].colour);
+  }
+  // The newest line is in view: the caret stands after it.
+  EXPECT_TRUE(Log()->textCursor().atEnd());
+  EXPECT_EQ(StatusPanel(zk::qt::QtStatusBar::kTextName),
+            QStringLiteral("ERROR: www.ihr-server.example ist nicht erreichbar!"));
+}
+
+TEST_F(Form1WindowTest, ButtonsAndBannersDispatchByTheirIndex) {
+  struct Case {
+    const char* widget;
+    const char* desktopCall;  // the last call the desktop saw; nullptr: none after loading
+    bool visible;
+    bool unloaded;
+  } cases[] = {
+      {"Btn_5", "ShowInfoDialog", true, false},
+      {"Btn_10", "ShowHelp(,0)", true, false},
+      {"Btn_3", nullptr, false, false},
+      {"Btn_0", "NotifyIconUnhook", false, true},
+      {"Image1", "OpenMakerWebSite", true, false},
+      {"Image2", "OpenPartnerWebSite", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.widget);
+    Open();
+    ASSERT_TRUE(window_->Window().isVisible());
+    const std::size_t loadCalls = desktop_.calls.size();
+    QTest::mouseClick(Find<QWidget>(c.widget), Qt::LeftButton);
+    if (c.desktopCall == nullptr) {
+      EXPECT_EQ(desktop_.calls.size(), loadCalls);
+    } else {
+      ASSERT_GT(desktop_.calls.size(), loadCalls);
+      EXPECT_EQ(desktop_.calls.back(), c.desktopCall);
+    }
+    EXPECT_EQ(window_->Window().isVisible(), c.visible);
+    EXPECT_EQ(window_->Window().IsUnloaded(), c.unloaded);
+  }
+}
+
+TEST_F(Form1WindowTest, EndButtonWritesTheEndLineAndSavesTheLogWithoutAsking) {
+  Open();
+  ClickCheckBox(Find<QCheckBox>("DoPinkChk"));
+  QTest::mouseClick(Find<QToolButton>("Btn_0"), Qt::LeftButton);
+  ASSERT_TRUE(window_->Window().IsUnloaded());
+  EXPECT_TRUE(messageBox_.shown.empty());
+  const QStringList files =
+      QDir(dir_.path()).entryList({QStringLiteral("Protokoll vom *.rtf")}, QDir::Files);
+  ASSERT_EQ(files.size(), 1);
+  EXPECT_EQ(files[0], QStringLiteral("Protokoll vom 12.12.2026 21-09-49.rtf"));
+  QFile file(dir_.filePath(files[0]));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const RtfDocument doc = ReadRtf(file.readAll().toStdString());
+  ASSERT_TRUE(doc.ok) << doc.error;
+  ASSERT_EQ(doc.paragraphs.size(), 3u);
+  EXPECT_EQ(doc.paragraphs[0].text, "2026.12.12 21:09:49 Hostorix (V1.0.11) gestartet.");
+  EXPECT_EQ(doc.paragraphs[1].text, "2026.12.12 21:09:49 Protokollierung gestartet.");
+  EXPECT_EQ(doc.paragraphs[2].text, "2026.12.12 21:09:49 Hostorix (V1.0.11) beendet.");
+  // The box shows the end line too.
+  EXPECT_EQ(ShownLines(Log()).back().text, QString::fromStdString(doc.paragraphs[2].text));
+}
+
+TEST_F(Form1WindowTest, TheCloseBoxOnlyHidesTheWindow) {
+  Open();
+  window_->Window().close();
+  EXPECT_FALSE(window_->Window().isVisible());
+  EXPECT_FALSE(window_->Window().IsUnloaded());
+  EXPECT_EQ(form_->TB.LineCount(), 1u);  // no end line
+  EXPECT_TRUE(QDir(dir_.path()).entryList({QStringLiteral("*.rtf")}, QDir::Files).isEmpty());
+}
+
+// The program file's age picks the banner: the partner's in the maker's place for 60 days,
+// then the maker's alone.
+TEST_F(Form1WindowTest, TheBannerFollowsTheAgeOfTheProgramFile) {
+  const QDate built =
+      QFileInfo(QCoreApplication::applicationFilePath()).lastModified().date();  // local date
+  for (const int age : {0, 60, 61}) {
+    SCOPED_TRACE(age);
+    const QDate today = built.addDays(age);
+    clock_.now = zk::DateTime{today.year(), today.month(), today.day(), 12, 0, 0};
+    Open([this](Form1Options& o) {
+      o.chooseBannerByAge = [this](zk::Picture& a, zk::Picture& b) {
+        zk::ChooseBannerByAge(a, b, clock_);
+      };
+    });
+    QWidget* maker = Find<QWidget>("Image1");
+    QWidget* partner = Find<QWidget>("Image2");
+    const QRect bannerPlace(0, 0, 300, 60);  // the maker's banner's place in the form
+    if (age <= 60) {
+      EXPECT_TRUE(maker->isHidden());
+      EXPECT_FALSE(partner->isHidden());
+      EXPECT_EQ(partner->geometry(), bannerPlace);
+    } else {
+      EXPECT_FALSE(maker->isHidden());
+      EXPECT_EQ(maker->geometry(), bannerPlace);
+      EXPECT_TRUE(partner->isHidden());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace hostorix::test
