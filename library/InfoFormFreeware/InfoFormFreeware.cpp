@@ -1,5 +1,6 @@
 #include "InfoFormFreeware/InfoFormFreeware.h"
 
+#include <QCloseEvent>
 #include <QCursor>
 #include <QFont>
 #include <QKeyEvent>
@@ -38,7 +39,8 @@ QRect PixelRect(const TwipsRect& r, int tppX, int tppY) {
 // one, else its client area.
 class DialogPlacement : public FormPlacementPort {
  public:
-  DialogPlacement(QWidget& dialog, int tppX, int tppY) : dialog_(dialog), tppX_(tppX), tppY_(tppY) {}
+  DialogPlacement(QWidget& dialog, int tppX, int tppY)
+      : dialog_(dialog), tppX_(tppX), tppY_(tppY) {}
   double Width() const override { return double{1} * dialog_.frameGeometry().width() * tppX_; }
   double Height() const override { return double{1} * dialog_.frameGeometry().height() * tppY_; }
   void SetLeft(int twips) override { dialog_.move(TwipsToPixels(twips, tppX_), dialog_.y()); }
@@ -60,13 +62,13 @@ std::string InfoFormText(const InfoProduct& product, const std::string& versionT
   text += cr + cr;
   std::string yyyy = std::to_string(year);
   if (year >= 0 && yyyy.size() < 4) yyyy.insert(0, 4 - yyyy.size(), '0');
-  text += "Freeware von " + std::string(maker::kName) + ", © " + yyyy +
+  text += "Ein Programm von " + std::string(maker::kName) + ", © " + yyyy +
           ". Alle Rechte vorbehalten.";
   text += cr + cr;
   text +=
-      "Sie dürfen dieses Programm kostenlos benutzen und unverändert weitergeben. Es wird ohne "
-      "jede Gewährleistung geliefert, so wie es ist: für Schäden, die aus seiner Benutzung "
-      "entstehen, wird keine Haftung übernommen.";
+      "Dieses Programm ist Freeware: Sie dürfen es kostenlos benutzen und unverändert "
+      "weitergeben. Es wird ohne jede Gewährleistung geliefert, so wie es ist; für Schäden, die "
+      "aus seiner Benutzung entstehen, wird keine Haftung übernommen.";
   text += cr + cr;
   text +=
       "Verbesserungsvorschläge sind mir immer gern willkommen. Weitere interessante Tools und "
@@ -82,17 +84,18 @@ std::string InfoFormMailLink(const InfoProduct& product, const std::string& vers
 }
 
 bool InfoFormAtTopLeft(const ScreenPort& screen) {
-  const double height = double{1} * screen.HeightTwips() / ValidTwipsPerPixel(screen.TwipsPerPixelY());
-  const double width = double{1} * screen.WidthTwips() / ValidTwipsPerPixel(screen.TwipsPerPixelX());
+  const double height =
+      double{1} * screen.HeightTwips() / ValidTwipsPerPixel(screen.TwipsPerPixelY());
+  const double width =
+      double{1} * screen.WidthTwips() / ValidTwipsPerPixel(screen.TwipsPerPixelX());
   return height <= 480 || width <= 640;
 }
 
 InfoFormFreeware::InfoFormFreeware(InfoProduct product, LauncherPort& launcher,
                                    const ScreenPort& screen, const ClockPort& clock)
-    : QDialog(nullptr,
-              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                  Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                           Qt::MSWindowsFixedSizeDialogHint),
       ui_(std::make_unique<Ui::InfoFormFreeware>()),
       product_(std::move(product)),
       launcher_(launcher),
@@ -104,9 +107,8 @@ InfoFormFreeware::InfoFormFreeware(InfoProduct product, LauncherPort& launcher,
   setModal(false);
   setSizeGripEnabled(false);
 
-  ui_->Image1->setCursor(
-      QCursor(QPixmap(QStringLiteral(":/InfoFormFreeware/mouse_pointer.png")), kPointerHotX,
-              kPointerHotY));
+  ui_->Image1->setCursor(QCursor(QPixmap(QStringLiteral(":/InfoFormFreeware/mouse_pointer.png")),
+                                 kPointerHotX, kPointerHotY));
   QFont font(QStringLiteral("Arial"));
   font.setPointSizeF(kInfoFormLabelPointSize);
   font.setWeight(QFont::Normal);
@@ -132,7 +134,8 @@ void InfoFormFreeware::Form_Load() {
   const int tppY = ValidTwipsPerPixel(screen_.TwipsPerPixelY());
 
   // The fixed frame and the controls' places, from twips.
-  setFixedSize(TwipsToPixels(kInfoFormClientWidth, tppX), TwipsToPixels(kInfoFormClientHeight, tppY));
+  setFixedSize(TwipsToPixels(kInfoFormClientWidth, tppX),
+               TwipsToPixels(kInfoFormClientHeight, tppY));
   ui_->Image1->setGeometry(PixelRect(kInfoFormImage1, tppX, tppY));
   ui_->Label_0->setGeometry(PixelRect(kInfoFormLabel0, tppX, tppY));
   const QRect line = PixelRect(kInfoFormLine1, tppX, tppY);
@@ -185,6 +188,11 @@ void InfoFormFreeware::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
+void InfoFormFreeware::closeEvent(QCloseEvent* event) {
+  QDialog::closeEvent(event);
+  if (event->isAccepted()) unloaded_ = true;
+}
+
 InfoDialog::InfoDialog(InfoProduct product, LauncherPort& launcher, const ScreenPort& screen,
                        const ClockPort& clock)
     : product_(std::move(product)), launcher_(launcher), screen_(screen), clock_(clock) {}
@@ -192,6 +200,8 @@ InfoDialog::InfoDialog(InfoProduct product, LauncherPort& launcher, const Screen
 InfoDialog::~InfoDialog() { delete dialog_.data(); }
 
 void InfoDialog::ShowInfoDialog() {
+  // A dialog that has just closed is on its way out: the opening loads a new one.
+  if (dialog_ && dialog_->Unloaded()) dialog_.clear();
   if (!dialog_) dialog_ = new InfoFormFreeware(product_, launcher_, screen_, clock_);
   dialog_->show();
   dialog_->raise();

@@ -16,6 +16,7 @@
 #include "ZKSAMMLUNG/Shell.h"
 #include "runtime/Ports.h"
 
+class QCloseEvent;
 class QKeyEvent;
 namespace Ui {
 class InfoFormFreeware;
@@ -33,8 +34,10 @@ inline constexpr TwipsRect kInfoFormImage1{90, 120, 915, 6135};
 inline constexpr TwipsRect kInfoFormLabel0{1140, 120, 8115, 5415};
 // Line1 runs from (1140, 5580) to (9300, 5580).
 inline constexpr TwipsRect kInfoFormLine1{1140, 5580, 8160, 0};
-inline constexpr TwipsRect kInfoFormBtn[4] = {
-    {1140, 5700, 1275, 555}, {2490, 5700, 1575, 555}, {4140, 5700, 1695, 555}, {8190, 5700, 1125, 555}};
+inline constexpr TwipsRect kInfoFormBtn[4] = {{1140, 5700, 1275, 555},
+                                              {2490, 5700, 1575, 555},
+                                              {4140, 5700, 1695, 555},
+                                              {8190, 5700, 1125, 555}};
 inline constexpr double kInfoFormLabelPointSize = 9.75;
 
 // The program that the dialog is about.
@@ -74,10 +77,13 @@ class InfoFormFreeware : public QDialog {
   void Btn_Click(int index);
   // The banner: the maker's web site.
   void Image1_Click();
+  // True once the dialog has closed; its widget goes when the current event is through.
+  bool Unloaded() const { return unloaded_; }
 
  protected:
   // The dialog has no cancel button: Escape does not close it.
   void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void Form_Load();
@@ -89,6 +95,7 @@ class InfoFormFreeware : public QDialog {
   const ClockPort& clock_;
   std::string labelText_;
   std::string mailLink_;
+  bool unloaded_ = false;
 };
 
 // The one about dialog of a program, behind the info command ShowInfoDialog.

@@ -13,8 +13,8 @@ QString NotifyIconToolTip(const std::string& text) {
   if (nul >= 0) tip.truncate(nul);
   qsizetype end = 0;
   for (int chars = 0; end < tip.size() && chars < kNotifyIconToolTipLength; ++chars) {
-    const bool pair = tip.at(end).isHighSurrogate() && end + 1 < tip.size() &&
-                      tip.at(end + 1).isLowSurrogate();
+    const bool pair =
+        tip.at(end).isHighSurrogate() && end + 1 < tip.size() && tip.at(end + 1).isLowSurrogate();
     end += pair ? 2 : 1;
   }
   tip.truncate(end);

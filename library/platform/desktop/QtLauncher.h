@@ -22,8 +22,8 @@ QUrl LauncherUrl(const std::string& url);
 class QtLauncher : public LauncherPort {
  public:
   // Hands the URL to the desktop; a URL that is not valid or has no scheme, or that the desktop
-  // cannot open, opens nothing and is not reported. Where the Qt platform has no desktop services (the
-  // offscreen platform), xdg-open is started directly, detached.
+  // cannot open, opens nothing and is not reported. Where the Qt platform has no desktop services
+  // (the offscreen platform), xdg-open is started directly, detached.
   void OpenUrl(const std::string& url, int showCommand) override;
 };
 
