@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,11 +56,14 @@ struct SeenBox {
   QString text;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   std::vector<int> buttons;
+  bool leftOpen = false;  // nothing answered it: the answerer closed it after a long wait
 };
 
 // Answers the application-modal message boxes as they open, one planned action per box,
 // from a timer inside the box's own event loop as a user's click would come. An action may
-// also do something else than clicking (raise a signal) and leave the box open.
+// also do something else than clicking (raise a signal) and leave the box open; a box that
+// then stays open for long is closed without a button and marked, so that the test fails
+// instead of waiting for ever.
 class BoxAnswerer {
  public:
   using Action = std::function<void(QMessageBox*)>;
@@ -79,8 +83,16 @@ class BoxAnswerer {
  private:
   void Poll() {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box || box == current_) return;
+    if (!box) return;
+    if (box == current_) {
+      if (openFor_.hasExpired(kPatienceMs / 3)) {
+        seen.back().leftOpen = true;
+        box->reject();
+      }
+      return;
+    }
     current_ = box;
+    openFor_.start();
     SeenBox s{box->windowTitle(), box->text(), box->icon(), {}};
     for (QAbstractButton* b : box->buttons()) s.buttons.push_back(box->standardButton(b));
     seen.push_back(s);
@@ -95,6 +107,7 @@ class BoxAnswerer {
 
   QTimer timer_;
   QPointer<QMessageBox> current_;
+  QElapsedTimer openFor_;
 };
 
 // The window on fakes; the program file lies in a temporary folder (documents go there).
@@ -166,7 +179,13 @@ class WindowTest : public ::testing::Test {
     auto* label = window->form().SBar->findChild<QLabel*>(zk::qt::QtStatusBar::kTextName);
     return label ? label->text() : QStringLiteral("<no status label>");
   }
-  static void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+  // A click where a user would click: on the indicator of a check box or option button (their
+  // widgets may be wider than what reacts to a click), in the middle of anything else.
+  static void Click(QWidget* w) {
+    QPoint at = w->rect().center();
+    if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) at.setX(8);
+    QTest::mouseClick(w, Qt::LeftButton, {}, at);
+  }
 };
 
 TEST_F(WindowTest, ShowsEveryCaptionLabelAndToolTip) {
@@ -459,7 +478,10 @@ TEST_F(WindowTest, ASignalEndsTheProgramWithoutAskingAndStoresTheSettings) {
     EXPECT_TRUE(RunUntil([&] { return window->window().IsUnloaded(); }));
 
     std::vector<QString> seen;
-    for (const SeenBox& b : boxes.seen) seen.push_back(b.text.section(' ', 0, 1));
+    for (const SeenBox& b : boxes.seen) {
+      seen.push_back(b.text.section(' ', 0, 1));
+      EXPECT_FALSE(b.leftOpen) << b.text.toStdString();
+    }
     EXPECT_EQ(seen, c.boxesSeen);
     EXPECT_TRUE(window->messages().Unattended());
     EXPECT_EQ(Stored("LinkType"), "1");
