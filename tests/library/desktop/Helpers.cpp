@@ -19,6 +19,7 @@
 #include "fakes/Fakes.h"
 #include "platform/FormWindow.h"
 #include "platform/desktop/QtDesktop.h"
+#include "platform/desktop/QtLauncher.h"
 
 namespace zk::qt::test {
 namespace {
@@ -122,12 +123,21 @@ int RunProgram(int argc, char** argv) {
   return code;
 }
 
+int RunOpen(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QtLauncher launcher;
+  launcher.OpenUrl(qEnvironmentVariable("ZK_DESKTOP_URL").toStdString(), 3);
+  Say("returned");
+  return 0;
+}
+
 }  // namespace
 
 int RunHelper(int argc, char** argv) {
   const QByteArray which = qgetenv("ZK_DESKTOP_HELPER");
   if (which == "watcher") return RunWatcher(argc, argv);
   if (which == "program") return RunProgram(argc, argv);
+  if (which == "open") return RunOpen(argc, argv);
   std::fprintf(stderr, "unknown helper %s\n", which.constData());
   return 2;
 }

@@ -10,6 +10,8 @@
 //    start does; prints "ready tray=<0|1> visible=<0|1> minimised=<0|1>". Then for every
 //    activation of the icon, after the program's hooks ran: "<reason> visible=<0|1>", and the
 //    window is hidden again. Ends when its standard input closes.
+//  - "open": hands ZK_DESKTOP_URL to the launcher (QtLauncher) with show command 3 and prints
+//    "returned" when the call has returned.
 namespace zk::qt::test {
 
 int RunHelper(int argc, char** argv);

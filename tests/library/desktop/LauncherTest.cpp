@@ -1,9 +1,9 @@
 // The launcher hands URLs to the desktop's handler (xdg-open) without a shell and without
-// waiting for it. A stand-in xdg-open on the PATH records its arguments and waits until the test
-// lets it go, so a launcher that waited for it would be caught.
+// waiting for it (FakeHandler stands in for xdg-open). The offscreen platform has no desktop
+// services, so here the launcher starts xdg-open itself; NotificationAreaTest checks the way
+// through QDesktopServices on an X display.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeHandler.h"
 #include "TestSupport.h"
 #include "fakes/Fakes.h"
 #include "platform/FormWindow.h"
@@ -23,59 +24,19 @@ namespace {
 using test::RunUntil;
 using test::ScopedEnv;
 
-// Writes "opened.<pid>" (the number of arguments, then each argument on a line of its own),
-// waits for the file "release" (at most the test's patience), then writes "ended.<pid>".
-constexpr char kFakeXdgOpen[] = R"(#!/bin/sh
-dir="$ZK_FAKE_HANDLER_DIR"
-{ echo "$#"; for a in "$@"; do echo "$a"; done; } > "$dir/.opened.$$"
-mv "$dir/.opened.$$" "$dir/opened.$$"
-i=0
-while [ ! -e "$dir/release" ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done
-touch "$dir/ended.$$"
-)";
-
 class LauncherTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    const QString bin = dir.filePath("bin");
-    ASSERT_TRUE(QDir().mkpath(bin));
-    QFile script(bin + "/xdg-open");
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(kFakeXdgOpen);
-    script.close();
-    ASSERT_TRUE(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                      QFileDevice::ExeOwner));
-    path = std::make_unique<ScopedEnv>("PATH", (bin + ":" + qgetenv("PATH")).toLocal8Bit());
-    handlerDir = std::make_unique<ScopedEnv>("ZK_FAKE_HANDLER_DIR", dir.path().toLocal8Bit());
+    ASSERT_TRUE(handler.Ok());
+    path = std::make_unique<ScopedEnv>("PATH", handler.Path().toLocal8Bit());
+    handlerDir = std::make_unique<ScopedEnv>("ZK_FAKE_HANDLER_DIR", handler.Dir().toLocal8Bit());
   }
-  void TearDown() override {
-    // Let every started handler end, so that none outlives the test.
-    Release();
-    const int started = static_cast<int>(Files("opened.*").size());
-    EXPECT_TRUE(RunUntil([&] { return static_cast<int>(Files("ended.*").size()) == started; }));
-  }
-  QStringList Files(const QString& pattern) const {
-    return QDir(dir.path()).entryList({pattern}, QDir::Files, QDir::Name);
-  }
-  // The arguments of each handler started so far.
-  std::vector<QStringList> Opened() const {
-    std::vector<QStringList> all;
-    for (const QString& name : Files("opened.*")) {
-      QFile f(dir.filePath(name));
-      if (!f.open(QIODevice::ReadOnly)) continue;
-      QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
-      if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
-      all.push_back(lines);
-    }
-    return all;
-  }
-  void Release() {
-    QFile release(dir.filePath("release"));
-    ASSERT_TRUE(release.open(QIODevice::WriteOnly));
-  }
+  // Every started handler ends, so that none outlives the test.
+  void TearDown() override { EXPECT_TRUE(handler.ReleaseAndWait()); }
+  QStringList Files(const QString& pattern) const { return handler.Files(pattern); }
+  std::vector<QStringList> Opened() const { return handler.Opened(); }
 
-  QTemporaryDir dir;
+  test::FakeHandler handler;
   std::unique_ptr<ScopedEnv> path;
   std::unique_ptr<ScopedEnv> handlerDir;
 };

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "FakeHandler.h"
 #include "TestSupport.h"
 
 namespace zk::qt {
@@ -79,12 +80,14 @@ class DesktopSession {
   }
 
   // Starts this program as a helper; its first line is returned in firstLine.
-  QProcess& StartHelper(const QString& which, const QString& program, QString& firstLine) {
+  QProcess& StartHelper(const QString& which, const QString& program, QString& firstLine,
+                        const QProcessEnvironment& extra = {}) {
     helpers_.push_back(std::make_unique<QProcess>());
     QProcess& p = *helpers_.back();
     QProcessEnvironment env = env_;
     env.insert("ZK_DESKTOP_HELPER", which);
     env.insert("ZK_DESKTOP_PROGRAM", program);
+    env.insert(extra);
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::SeparateChannels);
     p.start(QCoreApplication::applicationFilePath(), {});
@@ -172,6 +175,30 @@ TEST(NotificationAreaTest, WithoutOneTheHiddenWindowStaysOnTheScreenMinimised) {
     p.closeWriteChannel();
     EXPECT_TRUE(RunUntil([&] { return p.state() == QProcess::NotRunning; }));
   }
+}
+
+TEST(NotificationAreaTest, OnAnXDisplayTheDesktopServicesStartTheHandlerWithoutWaiting) {
+  DesktopSession session;
+  QString why;
+  if (!session.Start(why)) GTEST_SKIP() << why.toStdString();
+  test::FakeHandler handler;
+  ASSERT_TRUE(handler.Ok());
+  QProcessEnvironment extra;
+  extra.insert("PATH", handler.Path());
+  extra.insert("ZK_FAKE_HANDLER_DIR", handler.Dir());
+  extra.insert("ZK_DESKTOP_URL",
+               "mailto:support@brisolde.example?subject=Hostorix (V1.0) unter Windows 6.1.0");
+  QString line;
+  QProcess& p = session.StartHelper("open", "", line, extra);
+  ASSERT_EQ(line, "returned") << p.readAllStandardError().toStdString();
+  ASSERT_TRUE(RunUntil([&] { return handler.Opened().size() == 1; }));
+  // The handler is still waiting to be released: the launcher did not wait for it.
+  EXPECT_EQ(handler.Ended(), 0);
+  EXPECT_EQ(handler.Opened()[0],
+            (QStringList{"1",
+                         "mailto:support@brisolde.example?subject=Hostorix%20(V1.0)%20unter%20"
+                         "Windows%206.1.0"}));
+  EXPECT_TRUE(handler.ReleaseAndWait());
 }
 
 }  // namespace
