@@ -46,9 +46,15 @@ TEST(ProgramsTest, BothProgramsRunOffscreenAndEndCleanlyWhenTheSessionEnds) {
     env.insert("XDG_CONFIG_HOME", home.path() + "/config");
     env.insert("XDG_CACHE_HOME", home.path() + "/cache");
     env.insert("XDG_RUNTIME_DIR", home.path());
+    // A copy of the program in the temporary folder, which is also the working folder: the
+    // observer keeps its settings next to itself and saves its log in the working folder.
+    const QString copy = home.path() + "/program";
+    ASSERT_TRUE(QFile::copy(QString::fromUtf8(c.program), copy));
+    ASSERT_TRUE(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    process.setWorkingDirectory(home.path());
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(QString::fromUtf8(c.program), {});
+    process.start(copy, {});
     ASSERT_TRUE(process.waitForStarted(test::kPatienceMs));
     const qint64 pid = process.processId();
     ASSERT_TRUE(test::RunUntil(
