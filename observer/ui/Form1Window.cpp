@@ -8,7 +8,7 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QTimer>
 
 #include "ZKSAMMLUNG2DIVFU/Paths.h"
@@ -90,7 +90,7 @@ Form1View::Form1View(Form1Window& window, Form1& form) : window_(window), form_(
   bindings_.push_back(zk::qt::Bind(form.Tick, window.tick_));
 
   // The log box shows what the log holds, then every new line as it comes.
-  QTextEdit* box = ui.TB;
+  QPlainTextEdit* box = ui.TB;
   box->clear();
   for (std::size_t i = 0; i < form.TB.LineCount(); ++i) AppendLogLine(box, form.TB.Line(i));
   form.TB.onLineAppended = [box](const LogLine& line) { AppendLogLine(box, line); };
@@ -110,7 +110,7 @@ QColor ColourOf(std::uint32_t bgr) {
                 static_cast<int>((bgr >> 16) & 0xFF));
 }
 
-void AppendLogLine(QTextEdit* box, const LogLine& line) {
+void AppendLogLine(QPlainTextEdit* box, const LogLine& line) {
   QTextDocument* document = box->document();
   QTextCursor cursor(document);
   cursor.movePosition(QTextCursor::End);

@@ -20,7 +20,7 @@
 #include "platform/bindings/Bindings.h"
 
 class QIcon;
-class QTextEdit;
+class QPlainTextEdit;
 class QTimer;
 
 namespace Ui {
@@ -75,7 +75,7 @@ QColor ColourOf(std::uint32_t bgr);
 // Appends one log line to the box as a paragraph of its own in the line's colour, and puts the
 // caret after it so that the box shows the newest line. Costs the same for the first line as for
 // the hundred-thousandth: the box's document is only added to, never rebuilt.
-void AppendLogLine(QTextEdit* box, const LogLine& line);
+void AppendLogLine(QPlainTextEdit* box, const LogLine& line);
 
 // The pictures of the window, from the program's folder ("banner_maker.png",
 // "banner_partner.png", "hostorix.png"); drawn by the program where a file is missing.

@@ -17,7 +17,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QToolButton>
 #include <functional>
 #include <memory>
@@ -55,7 +55,7 @@ struct ShownLine {
   std::vector<QColor> colours;
 };
 
-std::vector<ShownLine> ShownLines(const QTextEdit* box) {
+std::vector<ShownLine> ShownLines(const QPlainTextEdit* box) {
   std::vector<ShownLine> lines;
   for (QTextBlock b = box->document()->begin(); b.isValid(); b = b.next()) {
     ShownLine line{b.text(), {}};
@@ -118,7 +118,7 @@ class Form1WindowTest : public ::testing::Test {
     EXPECT_NE(w, nullptr) << "no " << name;
     return w;
   }
-  QTextEdit* Log() { return Find<QTextEdit>("TB"); }
+  QPlainTextEdit* Log() { return Find<QPlainTextEdit>("TB"); }
   QString StatusPanel(const char* name) {
     auto* label = Find<QStatusBar>("StatusBar1")->findChild<QLabel*>(QLatin1String(name));
     return label ? label->text() : QStringLiteral("<no panel>");
@@ -201,7 +201,7 @@ TEST_F(Form1WindowTest, ShowsTheCaptionsTooltipsAndPanelsOfTheLogic) {
             QStringLiteral("Rufe example.org 21:09:49"));
 
   // The log box: read-only, starting with the program's start line.
-  QTextEdit* log = Log();
+  QPlainTextEdit* log = Log();
   EXPECT_TRUE(log->isReadOnly());
   const auto lines = ShownLines(log);
   ASSERT_EQ(lines.size(), 1u);
