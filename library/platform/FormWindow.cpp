@@ -58,6 +58,10 @@ void FormWindow::Show() {
 
 void FormWindow::Hide() {
   if (!unloaded_ && minimiseOnHide_ && minimiseOnHide_()) {
+    // Withdrawn and made anew as an icon: a window shown just before (at an automatic start)
+    // still has its activation pending, and the window manager would bring it back.
+    QMainWindow::hide();
+    destroy(true, false);
     showMinimized();
     return;
   }
