@@ -322,6 +322,20 @@ bool DesktopSession::ClickAt(const QRect& where) const {
 
 // ---------------------------------------------------------------------------------------------
 
+void WriteTelviraSettings(const QString& configFolder, const QStringList& login,
+                          const QString& echoHost) {
+  ScopedEnv config("XDG_CONFIG_HOME", configFolder);
+  zk::qt::QtSettingsStore store;
+  zk::StdRandom random;
+  std::string text;
+  for (const QString& field : login) text += field.toStdString() + "\t";
+  store.SaveSetting("Telvira", "Common", "FTP", zk::ScrambleUnscrambleString(text, true, random));
+  store.SaveSetting("Telvira", "Common", "UpdateType", "0");  // automatic
+  store.SaveSetting("Telvira", "Common", "AccessType", "1");  // behind a router
+  store.SaveSetting("Telvira", "Common", "LinkType", "0");
+  store.SaveSetting("Telvira", "Common", "EchoHost", echoHost.toStdString());
+}
+
 ProgramHome::ProgramHome(const QString& name, const QString& builtProgram) : name_(name) {
   if (!dir_.isValid()) return;
   const QDir root(dir_.path());
@@ -348,16 +362,7 @@ ProgramHome::ProgramHome(const QString& name, const QString& builtProgram) : nam
 ProgramHome::~ProgramHome() { Stop(); }
 
 void ProgramHome::WriteTelviraSettings(const QStringList& login, const QString& echoHost) const {
-  ScopedEnv config("XDG_CONFIG_HOME", ConfigFolder());
-  zk::qt::QtSettingsStore store;
-  zk::StdRandom random;
-  std::string text;
-  for (const QString& field : login) text += field.toStdString() + "\t";
-  store.SaveSetting("Telvira", "Common", "FTP", zk::ScrambleUnscrambleString(text, true, random));
-  store.SaveSetting("Telvira", "Common", "UpdateType", "0");  // automatic
-  store.SaveSetting("Telvira", "Common", "AccessType", "1");  // behind a router
-  store.SaveSetting("Telvira", "Common", "LinkType", "0");
-  store.SaveSetting("Telvira", "Common", "EchoHost", echoHost.toStdString());
+  zk::e2e::WriteTelviraSettings(ConfigFolder(), login, echoHost);
 }
 
 void ProgramHome::WriteHostorixSettings(const QString& server) const {

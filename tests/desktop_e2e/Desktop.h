@@ -98,6 +98,11 @@ class DesktopSession {
 // A home of one program: config, cache, runtime and working folders, and a program folder
 // with a copy of the built program and its pictures and help pages. Starts the program with
 // that home on a desktop and ends it again.
+// Telvira's settings in the config folder as the program stores them: the login scrambled by
+// the program's own scrambler, automatic mode behind a router, and the IP-echo host given.
+void WriteTelviraSettings(const QString& configFolder, const QStringList& login,
+                          const QString& echoHost);
+
 class ProgramHome {
  public:
   // name: "Telvira" or "Hostorix"; builtProgram: the path of the built program file.
@@ -112,8 +117,7 @@ class ProgramHome {
   QString WorkFolder() const { return dir_.path() + "/work"; }
   QString MessageLogPath() const { return dir_.path() + "/messages.log"; }
 
-  // Telvira's settings as the program stores them: the login scrambled by the program's own
-  // scrambler, automatic mode behind a router, and the IP-echo host given.
+  // Telvira's settings in this home (see the free function).
   void WriteTelviraSettings(const QStringList& login, const QString& echoHost) const;
   // Hostorix's settings file in its program folder.
   void WriteHostorixSettings(const QString& server) const;
