@@ -1,6 +1,7 @@
 #include "FormWindow.h"
 
 #include <QCloseEvent>
+#include <QWindow>
 
 #include "QtText.h"
 
@@ -58,10 +59,12 @@ void FormWindow::Show() {
 
 void FormWindow::Hide() {
   if (!unloaded_ && minimiseOnHide_ && minimiseOnHide_()) {
-    // Withdrawn and made anew as an icon: a window shown just before (at an automatic start)
-    // still has its activation pending, and the window manager would bring it back.
-    QMainWindow::hide();
-    destroy(true, false);
+    // A window shown just before and not yet on the screen (at an automatic start) still has
+    // its activation pending, which would bring it back at once: it is made anew as an icon.
+    if (windowHandle() != nullptr && !windowHandle()->isExposed()) {
+      QMainWindow::hide();
+      destroy(true, false);
+    }
     showMinimized();
     return;
   }
