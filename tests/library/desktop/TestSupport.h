@@ -1,6 +1,6 @@
 #pragma once
-// Helpers of the desktop tests: an event loop that runs until something is true, environment
-// variables for one test, recording ports, form events, and test icons.
+// Helpers of the desktop tests: recording ports, form events and test icons, besides the shared
+// event-loop and environment helpers.
 #include <QByteArray>
 #include <QColor>
 #include <QCoreApplication>
@@ -12,54 +12,16 @@
 #include <utility>
 #include <vector>
 
+#include "QtTestSupport.h"
 #include "ZKSAMMLUNG/Shell.h"
 #include "runtime/Ports.h"
 
 namespace zk::qt::test {
 
-// A generous bound: only a broken behaviour ever gets near it.
-inline constexpr int kPatienceMs = 30000;
-
-// Runs the event loop until done() is true or the patience is used up; returns done().
-inline bool RunUntil(const std::function<bool()>& done, int patienceMs = kPatienceMs) {
-  QDeadlineTimer deadline(patienceMs);
-  while (!done() && !deadline.hasExpired()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-  }
-  return done();
-}
-
 // Deletes the widgets whose deleteLater has run (closed dialogs with WA_DeleteOnClose).
 inline void RunDeferredDeletes() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
-
-// Sets (or with unset, removes) an environment variable for the scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const QByteArray& value, bool unset = false)
-      : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
-    if (unset) {
-      qunsetenv(name);
-    } else {
-      qputenv(name, value);
-    }
-  }
-  ~ScopedEnv() {
-    if (had_) {
-      qputenv(name_, old_);
-    } else {
-      qunsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  bool had_;
-  QByteArray old_;
-};
 
 // Records what the library hands to the desktop's URL handler.
 class RecordingLauncher : public LauncherPort {

@@ -29,23 +29,6 @@ void WhenMessageBoxOpens(std::function<void(QMessageBox*)> act) {
   poll->start();
 }
 
-ScopedEnv::ScopedEnv(const char* name, const QByteArray& value, bool unset)
-    : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
-  if (unset) {
-    qunsetenv(name);
-  } else {
-    qputenv(name, value);
-  }
-}
-
-ScopedEnv::~ScopedEnv() {
-  if (had_) {
-    qputenv(name_, old_);
-  } else {
-    qunsetenv(name_);
-  }
-}
-
 QString TestProgramPath() { return QCoreApplication::applicationFilePath(); }
 
 HelperResult RunHelper(const QStringList& args, const QStringList& extraEnv) {

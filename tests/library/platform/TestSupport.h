@@ -1,7 +1,6 @@
 #pragma once
-// Helpers of the platform tests: an event loop that runs until something is true, an
-// answerer for the next modal message box, scoped environment variables, and recording
-// form events.
+// Helpers of the platform tests: an answerer for the next modal message box, an installed
+// application and recording form events, besides the shared event-loop and environment helpers.
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -12,40 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "QtTestSupport.h"
 #include "runtime/App.h"
 #include "runtime/Ports.h"
 
 namespace zk::qt::test {
 
-// A generous bound: only a broken behaviour ever gets near it.
-inline constexpr int kPatienceMs = 30000;
-
-// Runs the event loop until done() is true or the patience is used up; returns done().
-inline bool RunUntil(const std::function<bool()>& done, int patienceMs = kPatienceMs) {
-  QDeadlineTimer deadline(patienceMs);
-  while (!done() && !deadline.hasExpired()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-  }
-  return done();
-}
-
 // Calls act with the next application-modal message box once it is open (from a timer inside
 // the box's own event loop, as a user's click would come).
 void WhenMessageBoxOpens(std::function<void(QMessageBox*)> act);
-
-// Sets (or with unset, removes) an environment variable for the scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const QByteArray& value, bool unset = false);
-  ~ScopedEnv();
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  bool had_;
-  QByteArray old_;
-};
 
 // An application with a fixed title, installed for the scope.
 class ScopedTitle : public ProcessApplication {
