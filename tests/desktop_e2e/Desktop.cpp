@@ -19,36 +19,13 @@
 #include <system_error>
 #include <utility>
 
+#include "QtTestSupport.h"
 #include "ZKSAMMLUNG/Autostart.h"
 #include "ZKSAMMLUNG2DIVFU/Scrambler.h"
 #include "platform/QtSettingsStore.h"
 
 namespace zk::e2e {
 namespace {
-
-// Sets an environment variable of this process for the scope (the settings store and the
-// autostart entry find their folders there).
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const QString& value)
-      : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
-    qputenv(name, value.toUtf8());
-  }
-  ~ScopedEnv() {
-    if (had_) {
-      qputenv(name_, old_);
-    } else {
-      qunsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  bool had_;
-  QByteArray old_;
-};
 
 void EndProcess(QProcess& p) {
   if (p.state() == QProcess::NotRunning) return;
@@ -324,7 +301,7 @@ bool DesktopSession::ClickAt(const QRect& where) const {
 
 void WriteTelviraSettings(const QString& configFolder, const QStringList& login,
                           const QString& echoHost) {
-  ScopedEnv config("XDG_CONFIG_HOME", configFolder);
+  zk::qt::test::ScopedEnv config("XDG_CONFIG_HOME", configFolder.toUtf8());
   zk::qt::QtSettingsStore store;
   zk::StdRandom random;
   std::string text;
@@ -373,7 +350,7 @@ void ProgramHome::WriteHostorixSettings(const QString& server) const {
 }
 
 bool ProgramHome::WriteAutostartEntry() const {
-  ScopedEnv config("XDG_CONFIG_HOME", ConfigFolder());
+  zk::qt::test::ScopedEnv config("XDG_CONFIG_HOME", ConfigFolder().toUtf8());
   return zk::SetAutostartEntry(name_.toStdString(),
                                {programPath_.toStdString(), zk::kAutostartSwitch}, false, false);
 }
