@@ -1,20 +1,19 @@
 #pragma once
 // The end of the session reaches the main window as a close request with reason 2
 // (kUnloadSessionEnd): SIGTERM, SIGHUP and SIGINT, and the desktop's logout through the
-// session manager. Signals go through the event loop: the handler only writes one byte into a
-// socket pair, and a notifier reads it on the user-interface thread, where the request is
-// raised like any other event. When the program refuses (the logic cancels the request), a
-// logout is cancelled through the session manager; a signal is then simply done with.
-// When the main window has unloaded, the session takes the program's other open windows
-// with it, so that the program ends.
+// session manager. Signals go through the event loop (SignalPipe), so the request is raised on
+// the user-interface thread like any other event. When the program refuses (the logic cancels
+// the request), a logout is cancelled through the session manager; a signal is then simply done
+// with. When the main window has unloaded, the session takes the program's other open windows with
+// it, so that the program ends.
 #include <QObject>
 
-class QSocketNotifier;
 class QSessionManager;
 
 namespace zk::qt {
 
 class FormWindow;
+class SignalPipe;
 
 class SessionEnd : public QObject {
   Q_OBJECT
@@ -41,13 +40,12 @@ class SessionEnd : public QObject {
   void sessionEndRequested();
 
  private:
-  void OnSignalByte();
 #ifndef QT_NO_SESSIONMANAGER
   void OnCommitData(QSessionManager& manager);
 #endif
 
   FormWindow& mainWindow_;
-  QSocketNotifier* notifier_ = nullptr;
+  SignalPipe* signals_ = nullptr;
   bool installed_ = false;
 };
 

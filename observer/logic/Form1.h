@@ -41,6 +41,8 @@ struct Form1Options {
   std::string logFallbackFolder = HomeFolder();
   // Picks the banner to show (`ChooseBannerByAge` of the library); empty: both stay as they are.
   std::function<void(zk::Picture& image1, zk::Picture& image2)> chooseBannerByAge;
+  // Told the path of the log file each time the end of the program has saved it; may be empty.
+  std::function<void(const std::string& path)> onLogSaved;
 };
 
 class Form1 : public zk::FormEvents {

@@ -36,7 +36,8 @@ std::string Form1::LogNotSavedText(const std::string& path, const std::string& r
 void Form1::SaveLogAtEnd() {
   std::string reason;
   try {
-    SaveLogFile();
+    const std::string path = SaveLogFile();
+    if (options_.onLogSaved) options_.onLogSaved(path);
     return;
   } catch (const std::system_error& e) {
     reason = e.code().message();
@@ -52,7 +53,9 @@ void Form1::SaveLogAtEnd() {
   std::string text = LogNotSavedText(failedPath, reason);
   if (!options_.logFallbackFolder.empty()) {
     try {
-      text = LogSavedElsewhereText(SaveLogFile(options_.logFallbackFolder), reason);
+      const std::string path = SaveLogFile(options_.logFallbackFolder);
+      text = LogSavedElsewhereText(path, reason);
+      if (options_.onLogSaved) options_.onLogSaved(path);
     } catch (const std::system_error&) {
       // the first failure is the one to tell
     }

@@ -1,5 +1,7 @@
 // Hostorix, the server observer: its window `Form1` in the notification area, the one-second
 // tick that probes the web server, and the log that is saved when the program ends.
+// `hostorix --headless` runs the same logic on the console (ConsoleFront.h); `--help` and
+// `--version` answer without a display.
 //
 // Test hooks (environment variables, read only here; a normal start sets none of them):
 //   HOSTORIX_TICK_MS    the tick's interval in milliseconds (1 to 60000) instead of 1000; the
@@ -8,18 +10,26 @@
 //                       whose listener may not take port 80.
 //   HOSTORIX_TRACE      "1": every log line and every status text goes to standard output as
 //                       "<tick>\tlog\t<colour BBGGRR>\t<text>" or "<tick>\tstatus\t<text>",
-//                       <tick> being the number of ticks so far, so a test can follow the run.
+//                       <tick> being the number of ticks so far, so a test can follow the run
+//                       (the window only).
 #include <QApplication>
+#include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "Common.h"
+#include "ConsoleFront.h"
 #include "Form1.h"
 #include "Form1Window.h"
 #include "QtProbeSocket.h"
+#include "ZKSAMMLUNG/FileExists.h"
 #include "ZKSAMMLUNG/Identity.h"
+#include "ZKSAMMLUNG2DIVFU/Paths.h"
+#include "console/CommandLine.h"
 #include "platform/FormWindow.h"
 #include "platform/ProgramLifetime.h"
 #include "platform/QtApplication.h"
@@ -68,15 +78,68 @@ class TracedStatusBar : public zk::StatusBarPort {
   Trace& trace_;
 };
 
+zk::CommandLineSpec CommandLineOfHostorix() {
+  zk::CommandLineSpec spec;
+  spec.command = "hostorix";
+  spec.title = hostorix::kAppTitle;
+  spec.version = hostorix::kAppVersion;
+  spec.summary =
+      "Beobachtet Ihren Web-Server: versucht in festen Abständen eine TCP-Verbindung zu Port 80\n"
+      "und schreibt die Ergebnisse mit Zeitstempel in ein Protokoll, das am Ende als RTF-Datei\n"
+      "im aktuellen Ordner gespeichert wird.";
+  spec.headlessHelp =
+      "ohne Fenster auf der Konsole laufen: protokolliert sofort, jede Zeile auf der "
+      "Standardausgabe; Ende mit SIGTERM oder Strg+C speichert das Protokoll";
+  spec.valueOptions = hostorix::ConsoleValueOptions();
+  return spec;
+}
+
+std::string HelpPage() {
+  const std::string page = zk::AppFolder() + "hilfe.htm";
+  return zk::FileExists(page) ? page : std::string();
+}
+
+int RunWindow(int tickMs, int probePort);
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
+  const zk::CommandLineSpec spec = CommandLineOfHostorix();
+  const zk::CommandLine commandLine = ParseCommandLine(spec, argc, argv);
+  if (const int code = AnswerCommandLine(spec, commandLine, HelpPage()); code >= 0) return code;
+  hostorix::ConsoleSettings consoleSettings;
+  if (std::string error;
+      !hostorix::ReadConsoleSettings(commandLine.values, consoleSettings, error)) {
+    return AnswerCommandLine(spec, {zk::CommandLine::Action::kError, false, {}, {}, {}, error}, {});
+  }
+
+  // Qt sees only its own options and the program's words.
+  std::vector<std::string> arguments = zk::QtArguments(argv[0], commandLine);
+  std::vector<char*> qtArgv;
+  for (std::string& a : arguments) qtArgv.push_back(a.data());
+  qtArgv.push_back(nullptr);
+  int qtArgc = static_cast<int>(arguments.size());
+
+  std::unique_ptr<QCoreApplication> app;
+  if (commandLine.headless) {
+    app = std::make_unique<QCoreApplication>(qtArgc, qtArgv.data());
+  } else {
+    app = std::make_unique<QApplication>(qtArgc, qtArgv.data());
+  }
   zk::qt::QtApplication application(hostorix::kAppTitle, hostorix::kAppVersion);
   zk::SetApp(&application);  // a second instance is allowed: nobody asks PrevInstance
 
   const int tickMs = EnvNumber("HOSTORIX_TICK_MS", 1, 60000);
   const int probePort = EnvNumber("HOSTORIX_PROBE_PORT", 1, 65535);
+  const int code = commandLine.headless ? hostorix::RunConsole(consoleSettings, {tickMs, probePort})
+                                        : RunWindow(tickMs, probePort);
+  zk::SetApp(nullptr);
+  return code;
+}
+
+namespace {
+
+int RunWindow(int tickMs, int probePort) {
   const char* traceSwitch = std::getenv("HOSTORIX_TRACE");
   const bool tracing = traceSwitch != nullptr && std::string(traceSwitch) == "1";
 
@@ -131,7 +194,7 @@ int main(int argc, char* argv[]) {
 
   form1Window.Load();
   if (form.ShowAfterLoad()) form1Window.Show();
-  const int code = lifetime.Run();
-  zk::SetApp(nullptr);
-  return code;
+  return lifetime.Run();
 }
+
+}  // namespace

@@ -91,7 +91,7 @@ void Main::Form_Unload() {
   InetCtrlWaitForEndOfExecution();
   ports_.desktop.NotifyIconDelete(0);
   ports_.desktop.NotifyIconUnhook();
-  AskBetaReport(ports_.messageBox, ports_.desktop);
+  if (askBetaReport) AskBetaReport(ports_.messageBox, ports_.desktop);
 }
 
 void Main::EndAtOnce() {

@@ -118,6 +118,10 @@ class Main : public zk::FormEvents {
   // ---- Publication ----------------------------------------------------------------------
   void PublishIpDocument(const std::string& ip);
 
+  // Whether the end of a regular run asks for the beta report (a front without a desktop,
+  // where nobody could write the mail, turns it off).
+  bool askBetaReport = true;
+
   // True once the program has been ended at once or its window unloaded.
   bool Ended() const { return ended_ || unloading_; }
 

@@ -1,62 +1,127 @@
 // Telvira: publishes the PC's current Internet address on the user's web space by FTP.
+// `telvira` runs in its window (and the notification area); `telvira --headless` runs the same
+// update cycle on the console (ConsoleFront.h); `--help` and `--version` answer without a
+// display.
 //
 // Test hooks (environment variables read only here, for tests that drive the real program):
 //   TELVIRA_TICK_MS           the tick's interval in ms (10 to 1000) instead of 1000
 //   TELVIRA_TEST_MESSAGE_LOG  a file that receives every message instead of a message box
-//                             (see MessageRouting.h)
+//                             (see MessageRouting.h; the window only)
 // Everything else the program finds where it always does: the settings in
 // $XDG_CONFIG_HOME/Telvira/Telvira.conf (with the IP-echo service's host as "EchoHost"), the
 // instance lock in $XDG_RUNTIME_DIR.
 #include <QApplication>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "ConsoleFront.h"
 #include "CurlFtpClient.h"
 #include "IfAddrsAddressSource.h"
 #include "MainWindow.h"
 #include "MessageRouting.h"
 #include "Program.h"
 #include "QtInetTransfer.h"
+#include "ZKSAMMLUNG/FileExists.h"
+#include "ZKSAMMLUNG2DIVFU/Paths.h"
 #include "ZKSAMMLUNG2DIVFU/Scrambler.h"
+#include "console/CommandLine.h"
+#include "console/Console.h"
 #include "platform/ProgramLifetime.h"
 #include "platform/QtApplication.h"
 #include "platform/QtClock.h"
 #include "platform/QtEventPump.h"
 #include "platform/QtSettingsStore.h"
 
+namespace {
+
+zk::CommandLineSpec CommandLineOfTelvira() {
+  zk::CommandLineSpec spec;
+  spec.command = "telvira";
+  spec.title = telvira::kProgramName;
+  spec.version = telvira::kProgramVersion;
+  spec.summary =
+      "Hält den Anruf-Link Ihrer Homepage aktuell: ermittelt die öffentliche IP-Adresse dieses "
+      "PCs\n(über die Netzwerkkarten oder einen IP-Echo-Dienst hinter einem Router) und lädt "
+      "sie per FTP\nauf Ihren Web-Space, alle 30 Sekunden oder bei jeder Änderung.";
+  spec.headlessHelp =
+      "ohne Fenster auf der Konsole laufen (gespeicherte Einstellungen; Statustexte auf der "
+      "Standardausgabe, Meldungen auf der Standardfehlerausgabe; Ende mit SIGTERM oder Strg+C)";
+  spec.valueOptions = telvira::ui::ConsoleValueOptions();
+  spec.moreHelp = {{"/AUTOSTART",
+                    "beim Anmelden gestartet: mit vollständigen Login-Angaben "
+                    "gleich in den Infobereich"}};
+  return spec;
+}
+
+std::string HelpPage() {
+  const std::string page = zk::AppFolder() + "hilfe.htm";
+  return zk::FileExists(page) ? page : std::string();
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QString::fromUtf8(telvira::kProgramName));
-  QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
-                                          .arg(telvira::kProgramVersion.major)
-                                          .arg(telvira::kProgramVersion.minor)
-                                          .arg(telvira::kProgramVersion.revision));
+  const zk::CommandLineSpec spec = CommandLineOfTelvira();
+  const zk::CommandLine commandLine = ParseCommandLine(spec, argc, argv);
+  telvira::ui::ConsoleSettings consoleSettings;
+  if (const int code = AnswerCommandLine(spec, commandLine, HelpPage()); code >= 0) return code;
+  if (std::string error;
+      !telvira::ui::ReadConsoleSettings(commandLine.values, consoleSettings, error)) {
+    return AnswerCommandLine(spec, {zk::CommandLine::Action::kError, false, {}, {}, {}, error}, {});
+  }
+
+  // Qt sees only its own options and the program's words.
+  std::vector<std::string> arguments = zk::QtArguments(argv[0], commandLine);
+  std::vector<char*> qtArgv;
+  for (std::string& a : arguments) qtArgv.push_back(a.data());
+  qtArgv.push_back(nullptr);
+  int qtArgc = static_cast<int>(arguments.size());
+
+  std::unique_ptr<QCoreApplication> app;
+  if (commandLine.headless) {
+    app = std::make_unique<QCoreApplication>(qtArgc, qtArgv.data());
+  } else {
+    app = std::make_unique<QApplication>(qtArgc, qtArgv.data());
+  }
+  QCoreApplication::setApplicationName(QString::fromUtf8(telvira::kProgramName));
+  QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
+                                              .arg(telvira::kProgramVersion.major)
+                                              .arg(telvira::kProgramVersion.minor)
+                                              .arg(telvira::kProgramVersion.revision));
   // Takes the instance lock; a second instance learns here that the first one runs.
   zk::qt::QtApplication application(telvira::kProgramName, telvira::kProgramVersion);
   zk::SetApp(&application);
 
   zk::qt::QtEventPump eventPump;
-  zk::qt::QtBeep beep;
+  zk::qt::QtBeep windowBeep;
+  zk::qt::ConsoleBeep consoleBeep;
   zk::qt::QtClock clock;
   zk::qt::QtSettingsStore settings;
   zk::StdRandom random;
   telvira::CurlFtpClient ftp;
   telvira::QtInetTransfer inetCtrl;
   telvira::IfAddrsAddressSource addresses;
-
-  telvira::ui::WindowOptions options;
-  options.tickMs = telvira::ui::TickIntervalFromEnvironment();
-  std::unique_ptr<telvira::ui::MessageLog> messageLog;
-  const QByteArray messageLogPath = qgetenv("TELVIRA_TEST_MESSAGE_LOG");
-  if (!messageLogPath.isEmpty()) {
-    messageLog = std::make_unique<telvira::ui::MessageLog>(messageLogPath.toStdString());
-    options.messages = messageLog.get();
-  }
+  const int tickMs = telvira::ui::TickIntervalFromEnvironment();
 
   int code = 0;
-  {
+  if (commandLine.headless) {
+    code = telvira::ui::RunConsole(
+        {eventPump, consoleBeep, clock, settings, random, inetCtrl, ftp, addresses},
+        consoleSettings, tickMs);
+  } else {
+    telvira::ui::WindowOptions options;
+    options.tickMs = tickMs;
+    std::unique_ptr<telvira::ui::MessageLog> messageLog;
+    const QByteArray messageLogPath = qgetenv("TELVIRA_TEST_MESSAGE_LOG");
+    if (!messageLogPath.isEmpty()) {
+      messageLog = std::make_unique<telvira::ui::MessageLog>(messageLogPath.toStdString());
+      options.messages = messageLog.get();
+    }
     telvira::ui::MainWindow mainWindow(
-        {eventPump, beep, clock, settings, random, inetCtrl, ftp, addresses}, options);
+        {eventPump, windowBeep, clock, settings, random, inetCtrl, ftp, addresses}, options);
     zk::qt::ProgramLifetime lifetime(mainWindow.window());
     mainWindow.Load();
     // Ended at once during the start-up (a second instance): nothing more runs.

@@ -1,0 +1,46 @@
+#include "ConsoleLifetime.h"
+
+#include <QCoreApplication>
+#include <csignal>
+
+#include "Console.h"
+#include "ConsoleWindow.h"
+#include "SignalPipe.h"
+
+namespace zk::qt {
+
+ConsoleLifetime::ConsoleLifetime(ConsoleWindow& window, ConsoleMessageBox& messages,
+                                 QObject* parent)
+    : QObject(parent), window_(window), messages_(messages) {
+  std::signal(SIGPIPE, SIG_IGN);
+  signals_ = new SignalPipe(this);
+  connect(signals_, &SignalPipe::received, this, &ConsoleLifetime::EndSession);
+  connect(&window_, &ConsoleWindow::unloaded, this, [this] {
+    if (running_) QCoreApplication::exit(0);
+  });
+}
+
+ConsoleLifetime::~ConsoleLifetime() = default;
+
+bool ConsoleLifetime::SignalsInstalled() const { return signals_->Installed(); }
+
+int ConsoleLifetime::Run() {
+  if (endedAtOnce_ || window_.IsUnloaded()) return 0;
+  running_ = true;
+  const int code = QCoreApplication::exec();
+  running_ = false;
+  return code;
+}
+
+void ConsoleLifetime::EndAtOnce() {
+  endedAtOnce_ = true;
+  // Also leaves a loop that the logic runs while it waits.
+  QCoreApplication::exit(0);
+}
+
+void ConsoleLifetime::EndSession() {
+  messages_.GoUnattended();
+  if (!window_.IsUnloaded()) window_.RequestClose(kUnloadSessionEnd);
+}
+
+}  // namespace zk::qt

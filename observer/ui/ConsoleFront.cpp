@@ -1,0 +1,141 @@
+#include "ConsoleFront.h"
+
+#include <QTimer>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "Common.h"
+#include "Form1.h"
+#include "QtProbeSocket.h"
+#include "Settings.h"
+#include "console/Console.h"
+#include "console/ConsoleLifetime.h"
+#include "console/ConsoleWindow.h"
+#include "platform/QtClock.h"
+#include "platform/bindings/Bindings.h"
+#include "runtime/VbMath.h"
+
+namespace hostorix {
+namespace {
+
+constexpr char kHost[] = "--host";
+constexpr char kInterval[] = "--interval";
+
+// The status bar's third panel has no place on the console: the log lines say the same.
+class KeptStatus : public zk::StatusBarPort {
+ public:
+  void SetStatusText(const std::string& text) override { text_ = text; }
+  std::string StatusText() const override { return text_; }
+
+ private:
+  std::string text_;
+};
+
+struct Events : zk::FormEvents {
+  Form1* target = nullptr;
+  void Form_Load() override {
+    if (target) target->Form_Load();
+  }
+  void Form_QueryUnload(bool& cancel, int unloadMode) override {
+    if (target) target->Form_QueryUnload(cancel, unloadMode);
+  }
+  void Form_Unload() override {
+    if (target) target->Form_Unload();
+  }
+};
+
+// The interval list's seconds, in list order.
+std::vector<int> IntervalSeconds() {
+  std::vector<int> seconds;
+  std::string_view rest = kIntervalText;
+  while (!rest.empty()) {
+    const auto blank = rest.find(' ');
+    seconds.push_back(zk::LeadingInt32(rest.substr(0, blank)));
+    rest = blank == std::string_view::npos ? std::string_view{} : rest.substr(blank + 1);
+  }
+  return seconds;
+}
+
+std::string Absolute(const std::string& path) {
+  std::error_code ec;
+  const auto absolute = std::filesystem::absolute(path, ec);
+  return ec ? path : absolute.string();
+}
+
+// "10, 15, ..., 3600".
+std::string IntervalChoices() {
+  std::string choices;
+  for (const int s : IntervalSeconds())
+    choices += (choices.empty() ? "" : ", ") + std::to_string(s);
+  return choices;
+}
+
+}  // namespace
+
+std::vector<zk::ValueOption> ConsoleValueOptions() {
+  return {{kHost, "NAME", "diesen Server beobachten (wird gespeichert)"},
+          {kInterval, "SEK",
+           "Abstand der Tests in Sekunden: " + IntervalChoices() + " (wird gespeichert)"}};
+}
+
+bool ReadConsoleSettings(const std::map<std::string, std::string>& values,
+                         ConsoleSettings& settings, std::string& error) {
+  if (const auto host = values.find(kHost); host != values.end()) {
+    settings.host = TrimBlanks(host->second);
+    if (settings.host.empty() || settings.host.find_first_of(" \t\r\n") != std::string::npos) {
+      error = "Ung\u00FCltiger Servername \u201E" + host->second + "\u201C.";
+      return false;
+    }
+  }
+  if (const auto interval = values.find(kInterval); interval != values.end()) {
+    const std::vector<int> seconds = IntervalSeconds();
+    for (std::size_t i = 0; i < seconds.size(); ++i) {
+      if (std::to_string(seconds[i]) == interval->second) {
+        settings.intervalPosition = static_cast<int>(i);
+      }
+    }
+    if (settings.intervalPosition < 0) {
+      error = "Unbekannter Abstand \u201E" + interval->second +
+              "\u201C; m\u00F6glich sind (in Sekunden): " + IntervalChoices() + ".";
+      return false;
+    }
+  }
+  return true;
+}
+
+int RunConsole(const ConsoleSettings& settings, const ConsoleRunOptions& runOptions) {
+  zk::qt::QtClock clock;
+  zk::qt::ConsoleOutput out;
+  zk::qt::ConsoleMessageBox messages(out, clock);
+  zk::qt::ConsoleDesktop desktop(out, messages);
+  KeptStatus status;
+  Events events;
+  zk::qt::ConsoleWindow window(events);
+  zk::qt::ConsoleLifetime lifetime(window, messages);
+  QtProbeSocket socket(runOptions.probePort);
+
+  Form1Options options;
+  options.onLogSaved = [&out](const std::string& path) {
+    out.Out("Protokoll gespeichert: " + Absolute(path));
+  };
+  Form1 form({window, status, clock, desktop, messages, socket}, std::move(options));
+  events.target = &form;
+  if (runOptions.tickMs > 0) form.Tick.interval = runOptions.tickMs;
+  form.TB.onLineAppended = [&out](const LogLine& line) { out.Out(line.Text(), line.colour); };
+
+  window.Load();
+  if (!settings.host.empty()) form.ServerNameTB.SetText(settings.host);
+  if (settings.intervalPosition >= 0) form.IntervalList.SetListIndex(settings.intervalPosition);
+  // Logging starts at once, as if the switch had been pressed (unless the autostart did it).
+  if (!form.common.LoggingActive) form.DoPinkChk.SetValue(1);
+
+  QTimer tick;
+  const zk::qt::Binding tickBinding = zk::qt::Bind(form.Tick, &tick);
+  const int code = lifetime.Run();
+  tick.stop();
+  events.target = nullptr;
+  return code;
+}
+
+}  // namespace hostorix

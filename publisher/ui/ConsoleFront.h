@@ -1,0 +1,38 @@
+#pragma once
+// Telvira without a window (`telvira --headless`), for machines without a desktop: the same
+// logic and update cycle, started from the stored settings. Every status text is a
+// time-stamped line on standard output, every message one on standard error; a question takes
+// the answer that changes nothing, and the beta report is not asked. SIGTERM, SIGHUP and
+// SIGINT end the program the regular way, which stores the settings.
+//
+// Options of the console front set the login and the choices as if they had been entered in
+// the window (and, like those, are stored at the end).
+#include <map>
+#include <string>
+#include <vector>
+
+#include "MainWindow.h"
+#include "console/CommandLine.h"
+
+namespace telvira::ui {
+
+// The console front's options on the command line.
+std::vector<zk::ValueOption> ConsoleValueOptions();
+
+// What the options ask for, checked: nothing set is left as stored.
+struct ConsoleSettings {
+  std::map<int, std::string> ftpFields;  // index into Main::FtpTB
+  int updateType = -1;                   // 0 automatic, 1 timer
+  int accessType = -1;                   // 0 dial-in, 1 router
+  int linkType = -1;                     // 0 .CNF link, 1 .TXT include
+};
+
+// Reads the option values (the password from the file the option names: its first line).
+// Returns false with a German error text when a value does not fit.
+bool ReadConsoleSettings(const std::map<std::string, std::string>& values,
+                         ConsoleSettings& settings, std::string& error);
+
+// Runs the console front until it ends; returns the exit code.
+int RunConsole(Services services, const ConsoleSettings& settings, int tickMs);
+
+}  // namespace telvira::ui
