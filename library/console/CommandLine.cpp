@@ -161,9 +161,6 @@ CommandLine ParseCommandLine(const CommandLineSpec& spec, int argc, const char* 
     line.action = CommandLine::Action::kHelp;
   } else if (version) {
     line.action = CommandLine::Action::kVersion;
-  } else if (!line.headless && !line.values.empty()) {
-    return Failed("Option " + Quoted(line.values.begin()->first) + " gilt nur zusammen mit " +
-                  Quoted("--headless") + ".");
   }
   return line;
 }

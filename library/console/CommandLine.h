@@ -1,6 +1,6 @@
 #pragma once
 // The command line of both programs: `--help`, `--version`, `--headless` (the console front),
-// options with a value that only the console front takes, Qt's own options for the window
+// the program's own options with a value, Qt's own options for the window
 // (-platform, -display, -style, ...), and plain words, which reach the program as its command
 // line (App().CommandLine(), e.g. "/AUTOSTART"). It is read before Qt starts, so that --help
 // and --version work without a display.
@@ -24,7 +24,7 @@ struct CommandLineSpec {
   AppVersion version;
   std::string summary;                    // what the program does, German, one paragraph
   std::string headlessHelp;               // what --headless does for this program
-  std::vector<ValueOption> valueOptions;  // console front only
+  std::vector<ValueOption> valueOptions;  // the program's own options
   // Further lines for the help text: a word or option and what it does.
   std::vector<std::pair<std::string, std::string>> moreHelp;
 };

@@ -73,14 +73,14 @@ std::string IntervalChoices() {
 
 }  // namespace
 
-std::vector<zk::ValueOption> ConsoleValueOptions() {
+std::vector<zk::ValueOption> CommandLineOptions() {
   return {{kHost, "NAME", "diesen Server beobachten (wird gespeichert)"},
           {kInterval, "SEK",
            "Abstand der Tests in Sekunden: " + IntervalChoices() + " (wird gespeichert)"}};
 }
 
-bool ReadConsoleSettings(const std::map<std::string, std::string>& values,
-                         ConsoleSettings& settings, std::string& error) {
+bool ReadCommandLineSettings(const std::map<std::string, std::string>& values,
+                             CommandLineSettings& settings, std::string& error) {
   if (const auto host = values.find(kHost); host != values.end()) {
     settings.host = TrimBlanks(host->second);
     if (settings.host.empty() || settings.host.find_first_of(" \t\r\n") != std::string::npos) {
@@ -104,7 +104,12 @@ bool ReadConsoleSettings(const std::map<std::string, std::string>& values,
   return true;
 }
 
-int RunConsole(const ConsoleSettings& settings, const ConsoleRunOptions& runOptions) {
+void ApplyCommandLineSettings(Form1& form, const CommandLineSettings& settings) {
+  if (!settings.host.empty()) form.ServerNameTB.SetText(settings.host);
+  if (settings.intervalPosition >= 0) form.IntervalList.SetListIndex(settings.intervalPosition);
+}
+
+int RunConsole(const CommandLineSettings& settings, const ConsoleRunOptions& runOptions) {
   zk::qt::QtClock clock;
   zk::qt::ConsoleOutput out;
   zk::qt::ConsoleMessageBox messages(out, clock);
@@ -125,8 +130,7 @@ int RunConsole(const ConsoleSettings& settings, const ConsoleRunOptions& runOpti
   form.TB.onLineAppended = [&out](const LogLine& line) { out.Out(line.Text(), line.colour); };
 
   window.Load();
-  if (!settings.host.empty()) form.ServerNameTB.SetText(settings.host);
-  if (settings.intervalPosition >= 0) form.IntervalList.SetListIndex(settings.intervalPosition);
+  ApplyCommandLineSettings(form, settings);
   // Logging starts at once, as if the switch had been pressed (unless the autostart did it).
   if (!form.common.LoggingActive) form.DoPinkChk.SetValue(1);
 

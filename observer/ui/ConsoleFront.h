@@ -13,18 +13,23 @@
 
 namespace hostorix {
 
-// The console front's options on the command line.
-std::vector<zk::ValueOption> ConsoleValueOptions();
+// The program's own options on the command line (both fronts take them).
+std::vector<zk::ValueOption> CommandLineOptions();
 
 // What the options ask for, checked.
-struct ConsoleSettings {
+struct CommandLineSettings {
   std::string host;           // empty: as stored
   int intervalPosition = -1;  // position in the interval list; -1: as stored
 };
 
 // Returns false with a German error text when a value does not fit.
-bool ReadConsoleSettings(const std::map<std::string, std::string>& values,
-                         ConsoleSettings& settings, std::string& error);
+bool ReadCommandLineSettings(const std::map<std::string, std::string>& values,
+                             CommandLineSettings& settings, std::string& error);
+
+class Form1;
+// Puts the settings into the controls, as the user would (after the start-up, which loaded
+// the stored ones; each change is stored at once).
+void ApplyCommandLineSettings(Form1& form, const CommandLineSettings& settings);
 
 struct ConsoleRunOptions {
   int tickMs = 0;     // 0: 1000
@@ -32,6 +37,6 @@ struct ConsoleRunOptions {
 };
 
 // Runs the console front until it ends; returns the exit code.
-int RunConsole(const ConsoleSettings& settings, const ConsoleRunOptions& options);
+int RunConsole(const CommandLineSettings& settings, const ConsoleRunOptions& options);
 
 }  // namespace hostorix

@@ -90,7 +90,7 @@ zk::CommandLineSpec CommandLineOfHostorix() {
   spec.headlessHelp =
       "ohne Fenster auf der Konsole laufen: protokolliert sofort, jede Zeile auf der "
       "Standardausgabe; Ende mit SIGTERM oder Strg+C speichert das Protokoll";
-  spec.valueOptions = hostorix::ConsoleValueOptions();
+  spec.valueOptions = hostorix::CommandLineOptions();
   return spec;
 }
 
@@ -99,7 +99,7 @@ std::string HelpPage() {
   return zk::FileExists(page) ? page : std::string();
 }
 
-int RunWindow(int tickMs, int probePort);
+int RunWindow(const hostorix::CommandLineSettings& settings, int tickMs, int probePort);
 
 }  // namespace
 
@@ -107,9 +107,9 @@ int main(int argc, char* argv[]) {
   const zk::CommandLineSpec spec = CommandLineOfHostorix();
   const zk::CommandLine commandLine = ParseCommandLine(spec, argc, argv);
   if (const int code = AnswerCommandLine(spec, commandLine, HelpPage()); code >= 0) return code;
-  hostorix::ConsoleSettings consoleSettings;
+  hostorix::CommandLineSettings commandLineSettings;
   if (std::string error;
-      !hostorix::ReadConsoleSettings(commandLine.values, consoleSettings, error)) {
+      !hostorix::ReadCommandLineSettings(commandLine.values, commandLineSettings, error)) {
     return AnswerCommandLine(spec, {zk::CommandLine::Action::kError, false, {}, {}, {}, error}, {});
   }
 
@@ -131,15 +131,16 @@ int main(int argc, char* argv[]) {
 
   const int tickMs = EnvNumber("HOSTORIX_TICK_MS", 1, 60000);
   const int probePort = EnvNumber("HOSTORIX_PROBE_PORT", 1, 65535);
-  const int code = commandLine.headless ? hostorix::RunConsole(consoleSettings, {tickMs, probePort})
-                                        : RunWindow(tickMs, probePort);
+  const int code = commandLine.headless
+                       ? hostorix::RunConsole(commandLineSettings, {tickMs, probePort})
+                       : RunWindow(commandLineSettings, tickMs, probePort);
   zk::SetApp(nullptr);
   return code;
 }
 
 namespace {
 
-int RunWindow(int tickMs, int probePort) {
+int RunWindow(const hostorix::CommandLineSettings& settings, int tickMs, int probePort) {
   const char* traceSwitch = std::getenv("HOSTORIX_TRACE");
   const bool tracing = traceSwitch != nullptr && std::string(traceSwitch) == "1";
 
@@ -193,6 +194,7 @@ int RunWindow(int tickMs, int probePort) {
   }
 
   form1Window.Load();
+  hostorix::ApplyCommandLineSettings(form, settings);
   if (form.ShowAfterLoad()) form1Window.Show();
   return lifetime.Run();
 }

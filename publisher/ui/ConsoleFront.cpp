@@ -48,7 +48,7 @@ struct Events : zk::FormEvents {
 
 }  // namespace
 
-std::vector<zk::ValueOption> ConsoleValueOptions() {
+std::vector<zk::ValueOption> CommandLineOptions() {
   return {
       {kServer, "NAME", "Name des FTP-Servers"},
       {kDirectory, "VERZ", "FTP-Verzeichnis (leer: das Startverzeichnis)"},
@@ -60,8 +60,8 @@ std::vector<zk::ValueOption> ConsoleValueOptions() {
   };
 }
 
-bool ReadConsoleSettings(const std::map<std::string, std::string>& values,
-                         ConsoleSettings& settings, std::string& error) {
+bool ReadCommandLineSettings(const std::map<std::string, std::string>& values,
+                             CommandLineSettings& settings, std::string& error) {
   for (const auto& [name, value] : values) {
     if (name == kServer) {
       settings.ftpFields[0] = value;
@@ -102,7 +102,16 @@ bool ReadConsoleSettings(const std::map<std::string, std::string>& values,
   return true;
 }
 
-int RunConsole(Services services, const ConsoleSettings& settings, int tickMs) {
+void ApplyCommandLineSettings(Main& main, const CommandLineSettings& settings) {
+  for (const auto& [index, text] : settings.ftpFields) {
+    main.FtpTB.at(static_cast<std::size_t>(index)).SetText(text);
+  }
+  if (settings.updateType >= 0) main.UpdateTypOpt.Select(settings.updateType);
+  if (settings.accessType >= 0) main.AccessTypOpt.Select(settings.accessType);
+  if (settings.linkType >= 0) main.LinkTypOpt.Select(settings.linkType);
+}
+
+int RunConsole(Services services, const CommandLineSettings& settings, int tickMs) {
   zk::qt::ConsoleOutput out;
   zk::qt::ConsoleMessageBox messages(out, services.clock);
   zk::qt::ConsoleStatusBar statusBar(out, services.clock);
@@ -126,13 +135,7 @@ int RunConsole(Services services, const ConsoleSettings& settings, int tickMs) {
   window.Load();
   if (main.Ended()) return 0;  // a second instance: its message said why
 
-  // What the command line asks for, as if entered in the window.
-  for (const auto& [index, text] : settings.ftpFields) {
-    main.FtpTB.at(static_cast<std::size_t>(index)).SetText(text);
-  }
-  if (settings.updateType >= 0) main.UpdateTypOpt.Select(settings.updateType);
-  if (settings.accessType >= 0) main.AccessTypOpt.Select(settings.accessType);
-  if (settings.linkType >= 0) main.LinkTypOpt.Select(settings.linkType);
+  ApplyCommandLineSettings(main, settings);
   if (!main.LoginDataComplete()) {
     messages.Show(std::string("Es sind keine FTP-Angaben gespeichert. Bitte im Fenster eintragen "
                               "oder beim Start mit ") +

@@ -5,8 +5,8 @@
 // the answer that changes nothing, and the beta report is not asked. SIGTERM, SIGHUP and
 // SIGINT end the program the regular way, which stores the settings.
 //
-// Options of the console front set the login and the choices as if they had been entered in
-// the window (and, like those, are stored at the end).
+// The program's options on the command line set the login and the choices as if they had
+// been entered in the window (and, like those, are stored at the end); both fronts take them.
 #include <map>
 #include <string>
 #include <vector>
@@ -16,11 +16,11 @@
 
 namespace telvira::ui {
 
-// The console front's options on the command line.
-std::vector<zk::ValueOption> ConsoleValueOptions();
+// The program's own options on the command line.
+std::vector<zk::ValueOption> CommandLineOptions();
 
 // What the options ask for, checked: nothing set is left as stored.
-struct ConsoleSettings {
+struct CommandLineSettings {
   std::map<int, std::string> ftpFields;  // index into Main::FtpTB
   int updateType = -1;                   // 0 automatic, 1 timer
   int accessType = -1;                   // 0 dial-in, 1 router
@@ -29,10 +29,14 @@ struct ConsoleSettings {
 
 // Reads the option values (the password from the file the option names: its first line).
 // Returns false with a German error text when a value does not fit.
-bool ReadConsoleSettings(const std::map<std::string, std::string>& values,
-                         ConsoleSettings& settings, std::string& error);
+bool ReadCommandLineSettings(const std::map<std::string, std::string>& values,
+                             CommandLineSettings& settings, std::string& error);
+
+// Puts the settings into the controls, as the user would (after the start-up, which loaded
+// the stored ones).
+void ApplyCommandLineSettings(Main& main, const CommandLineSettings& settings);
 
 // Runs the console front until it ends; returns the exit code.
-int RunConsole(Services services, const ConsoleSettings& settings, int tickMs);
+int RunConsole(Services services, const CommandLineSettings& settings, int tickMs);
 
 }  // namespace telvira::ui

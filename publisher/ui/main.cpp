@@ -49,7 +49,7 @@ zk::CommandLineSpec CommandLineOfTelvira() {
   spec.headlessHelp =
       "ohne Fenster auf der Konsole laufen (gespeicherte Einstellungen; Statustexte auf der "
       "Standardausgabe, Meldungen auf der Standardfehlerausgabe; Ende mit SIGTERM oder Strg+C)";
-  spec.valueOptions = telvira::ui::ConsoleValueOptions();
+  spec.valueOptions = telvira::ui::CommandLineOptions();
   spec.moreHelp = {{"/AUTOSTART",
                     "beim Anmelden gestartet: mit vollständigen Login-Angaben "
                     "gleich in den Infobereich"}};
@@ -66,10 +66,10 @@ std::string HelpPage() {
 int main(int argc, char* argv[]) {
   const zk::CommandLineSpec spec = CommandLineOfTelvira();
   const zk::CommandLine commandLine = ParseCommandLine(spec, argc, argv);
-  telvira::ui::ConsoleSettings consoleSettings;
+  telvira::ui::CommandLineSettings commandLineSettings;
   if (const int code = AnswerCommandLine(spec, commandLine, HelpPage()); code >= 0) return code;
   if (std::string error;
-      !telvira::ui::ReadConsoleSettings(commandLine.values, consoleSettings, error)) {
+      !telvira::ui::ReadCommandLineSettings(commandLine.values, commandLineSettings, error)) {
     return AnswerCommandLine(spec, {zk::CommandLine::Action::kError, false, {}, {}, {}, error}, {});
   }
 
@@ -110,7 +110,7 @@ int main(int argc, char* argv[]) {
   if (commandLine.headless) {
     code = telvira::ui::RunConsole(
         {eventPump, consoleBeep, clock, settings, random, inetCtrl, ftp, addresses},
-        consoleSettings, tickMs);
+        commandLineSettings, tickMs);
   } else {
     telvira::ui::WindowOptions options;
     options.tickMs = tickMs;
@@ -125,7 +125,10 @@ int main(int argc, char* argv[]) {
     zk::qt::ProgramLifetime lifetime(mainWindow.window());
     mainWindow.Load();
     // Ended at once during the start-up (a second instance): nothing more runs.
-    if (!mainWindow.EndedAtOnce()) code = lifetime.Run();
+    if (!mainWindow.EndedAtOnce()) {
+      telvira::ui::ApplyCommandLineSettings(mainWindow.logic(), commandLineSettings);
+      code = lifetime.Run();
+    }
   }
   zk::SetApp(nullptr);
   return code;
