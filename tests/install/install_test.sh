@@ -286,21 +286,22 @@ await_line() {
   return 1
 }
 
-# Sends SIGTERM and waits for the end; prints the exit code (KILLED when it did not end).
+# Sends SIGTERM and waits for the end; sets ended_with to the exit code (KILLED when the
+# process did not end within 90 seconds). Not in a subshell: only this shell can wait for it.
 terminate() {
-  local pid=$1 i code=0
+  local pid=$1 i
+  ended_with=0
   kill -TERM "$pid"
   for ((i = 0; i < 900; i++)); do
     if ! kill -0 "$pid" 2>/dev/null; then
-      wait "$pid" || code=$?
-      echo "$code"
+      wait "$pid" || ended_with=$?
       return
     fi
     sleep 0.1
   done
   kill -KILL "$pid" 2>/dev/null || true
-  wait "$pid" || true
-  echo KILLED
+  wait "$pid" 2>/dev/null || true
+  ended_with=KILLED
 }
 
 # A fresh user for a program: home, settings, runtime folder and working folder in tmp.
@@ -354,8 +355,8 @@ pid=$!
 started+=("$pid")
 # The probe reached the listener: the result line of a server that is reachable.
 if await_line "$pid" 'OK: 127\.0\.0\.1 ist online\.' "$user/out"; then
-  code=$(terminate "$pid")
-  [ "$code" = 0 ] || fail "hostorix --headless ended with $code after SIGTERM"
+  terminate "$pid"
+  [ "$ended_with" = 0 ] || fail "hostorix --headless ended with $ended_with after SIGTERM"
   [ -s "$tmp/connections" ] || fail "no probe reached the listener"
   logs=("$user/work"/Protokoll\ vom\ *.rtf)
   if [ ${#logs[@]} -ne 1 ] || [ ! -f "${logs[0]}" ]; then
@@ -384,8 +385,8 @@ started+=("$pid")
 # time stamp (yyyy.mm.dd hh:mm:ss).
 if await_line "$pid" '^[0-9]{4}\.[0-9]{2}\.[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} ' "$user/out" \
   "$user/err"; then
-  code=$(terminate "$pid")
-  [ "$code" = 0 ] || fail "telvira --headless ended with $code after SIGTERM"
+  terminate "$pid"
+  [ "$ended_with" = 0 ] || fail "telvira --headless ended with $ended_with after SIGTERM"
   [ -f "$user/config/Telvira/Telvira.conf" ] ||
     fail "telvira --headless stored no settings in \$XDG_CONFIG_HOME/Telvira/Telvira.conf"
 else
