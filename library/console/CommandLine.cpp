@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "Console.h"
 #include "ZKSAMMLUNG2DIVFU/Version.h"
 
 namespace zk {
@@ -184,8 +185,9 @@ std::string HelpText(const CommandLineSpec& spec, const std::string& helpPage) {
 }
 
 std::string ErrorText(const CommandLineSpec& spec, const std::string& error) {
-  return spec.command + ": " + error + "\n" + Quoted(spec.command + " --help") +
-         " zeigt alle Optionen.\n";
+  // The error may quote what was typed: shown, never obeyed by the terminal.
+  return spec.command + ": " + qt::ConsoleOutput::Printable(error) + "\n" +
+         Quoted(spec.command + " --help") + " zeigt alle Optionen.\n";
 }
 
 int AnswerCommandLine(const CommandLineSpec& spec, const CommandLine& line,

@@ -47,7 +47,8 @@ CommandLine ParseCommandLine(const CommandLineSpec& spec, int argc, const char* 
 std::string VersionText(const CommandLineSpec& spec);
 // The help text; its last line names the help page when there is one ("Hilfe: <path>").
 std::string HelpText(const CommandLineSpec& spec, const std::string& helpPage);
-// "<command>: <error>" and the hint to --help, two lines.
+// "<command>: <error>" and the hint to --help, two lines; control characters in the error
+// (it may quote what was typed) are shown as blanks.
 std::string ErrorText(const CommandLineSpec& spec, const std::string& error);
 
 // For the programs' main(): prints the help (standard output), the version (standard output)

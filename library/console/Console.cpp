@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "ZKSAMMLUNG/Autostart.h"
 #include "ZKSAMMLUNG/Identity.h"
@@ -32,6 +33,43 @@ const char* AnswerWord(int answer) {
 
 bool IsQuestion(int style) { return style == kMsgYesNoQuestionNo || style == kMsgOkCancelStop; }
 
+// The length of the UTF-8 character at the start of text (1 to 4), or 0 when its bytes are not
+// one; code receives the character.
+std::size_t Utf8Character(std::string_view text, char32_t& code) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80u) {
+    code = lead;
+    return 1;
+  }
+  std::size_t length = 0;
+  char32_t min = 0;
+  if ((lead & 0xE0u) == 0xC0u) {
+    length = 2;
+    code = lead & 0x1Fu;
+    min = 0x80;
+  } else if ((lead & 0xF0u) == 0xE0u) {
+    length = 3;
+    code = lead & 0x0Fu;
+    min = 0x800;
+  } else if ((lead & 0xF8u) == 0xF0u) {
+    length = 4;
+    code = lead & 0x07u;
+    min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[i]);
+    if ((next & 0xC0u) != 0x80u) return 0;
+    code = (code << 6) | (next & 0x3Fu);
+  }
+  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
+bool IsControl(char32_t code) { return code < 0x20 || (code >= 0x7F && code <= 0x9F); }
+
 }  // namespace
 
 ConsoleOutput::ConsoleOutput(std::FILE* out, std::FILE* err)
@@ -48,16 +86,34 @@ bool ConsoleOutput::TerminalTakesColours(std::FILE* stream) {
   return term == nullptr || std::strcmp(term, "dumb") != 0;
 }
 
+std::string ConsoleOutput::Printable(const std::string& text) {
+  std::string printable;
+  printable.reserve(text.size());
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    char32_t code = 0;
+    const std::size_t length = Utf8Character(rest, code);
+    if (length == 0) {
+      printable += "\uFFFD";
+      rest.remove_prefix(1);
+      continue;
+    }
+    if (IsControl(code)) {
+      printable += ' ';
+    } else {
+      printable.append(rest.substr(0, length));
+    }
+    rest.remove_prefix(length);
+  }
+  return printable;
+}
+
 std::string ConsoleOutput::OneLine(const std::string& text) {
   std::string line;
   line.reserve(text.size());
   bool pendingBlank = false;
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) {
-      pendingBlank = true;
-      continue;
-    }
+  // Printable has turned every control character into a blank.
+  for (const char c : Printable(text)) {
     if (c == ' ') {
       pendingBlank = true;
       continue;
@@ -71,7 +127,7 @@ std::string ConsoleOutput::OneLine(const std::string& text) {
 
 std::string ConsoleOutput::Coloured(const std::string& line, std::uint32_t colour) {
   colour &= 0xFFFFFFu;
-  if (colour == kBlack) return line;
+  if (colour == kBlack) return Printable(line);
   std::string start;
   if (colour == kRed) {
     start = "\x1b[31m";
@@ -82,7 +138,7 @@ std::string ConsoleOutput::Coloured(const std::string& line, std::uint32_t colou
             std::to_string((colour >> 8) & 0xFFu) + ";" + std::to_string((colour >> 16) & 0xFFu) +
             "m";
   }
-  return start + line + "\x1b[0m";
+  return start + Printable(line) + "\x1b[0m";
 }
 
 void ConsoleOutput::Write(std::FILE* stream, const std::string& line) {
@@ -93,10 +149,10 @@ void ConsoleOutput::Write(std::FILE* stream, const std::string& line) {
 }
 
 void ConsoleOutput::Out(const std::string& line, std::uint32_t colour) {
-  Write(out_, colours_ ? Coloured(line, colour) : line);
+  Write(out_, colours_ ? Coloured(line, colour) : Printable(line));
 }
 
-void ConsoleOutput::Err(const std::string& line) { Write(err_, line); }
+void ConsoleOutput::Err(const std::string& line) { Write(err_, Printable(line)); }
 
 std::string ConsoleStamp(const ClockPort& clock) {
   return FormatDateTime(clock.Now(), "yyyy.mm.dd hh:mm:ss ");

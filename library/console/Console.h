@@ -22,8 +22,9 @@ class ConsoleOutput {
 
   // One line to standard output; a colour (0x00BBGGRR) other than black colours it on a
   // terminal (black stays the terminal's own text colour, readable on dark backgrounds too).
+  // Control characters in the line are written as blanks (see Printable).
   void Out(const std::string& line, std::uint32_t colour = 0);
-  // One line to standard error.
+  // One line to standard error, as harmless as on standard output.
   void Err(const std::string& line);
   bool Colours() const { return colours_; }
 
@@ -31,8 +32,13 @@ class ConsoleOutput {
   // become one blank; other control characters become blanks too, so that no text can move
   // the terminal's cursor or change its colours.
   static std::string OneLine(const std::string& text);
+  // The text with every control character (C0, DEL and C1, which a terminal may take as the
+  // start of a command) as a blank, and every byte that is not part of a UTF-8 character as
+  // U+FFFD; all else unchanged.
+  static std::string Printable(const std::string& text);
   // The line in the colour (0x00BBGGRR) as ANSI escapes: red and blue as the terminal's own
-  // red and blue, other colours as 24-bit colour; black unchanged.
+  // red and blue, other colours as 24-bit colour; black unchanged. The line itself is made
+  // Printable first, so that the escapes are the only ones.
   static std::string Coloured(const std::string& line, std::uint32_t colour);
   // Whether a stream is a terminal that takes colours (see above).
   static bool TerminalTakesColours(std::FILE* stream);
