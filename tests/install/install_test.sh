@@ -279,7 +279,7 @@ await_line() {
   local pid=$1 pattern=$2 i
   shift 2
   for ((i = 0; i < 600; i++)); do
-    grep -Eq -- "$pattern" "$@" && return 0
+    grep -Eqs -- "$pattern" "$@" && return 0
     kill -0 "$pid" 2>/dev/null || return 1
     sleep 0.1
   done
