@@ -38,8 +38,11 @@ const std::string kSaved = "Protokoll gespeichert: ";
 // A running `hostorix`, followed through its outputs.
 class HostorixRun {
  public:
-  HostorixRun(const Sandbox& sandbox, const QStringList& args, const QProcessEnvironment& env) {
+  // reader: where standard output goes instead of the test (started by the test after).
+  HostorixRun(const Sandbox& sandbox, const QStringList& args, const QProcessEnvironment& env,
+              QProcess* reader = nullptr) {
     process_.setProcessEnvironment(env);
+    if (reader != nullptr) process_.setStandardOutputProcess(reader);
     process_.setWorkingDirectory(sandbox.Path("work"));
     QObject::connect(&process_, &QProcess::readyReadStandardOutput,
                      [this] { out += process_.readAllStandardOutput(); });
@@ -221,6 +224,33 @@ TEST(HostorixHeadlessTest, AHostNameWithEscapeSequencesIsShownNotObeyed) {
   }
   EXPECT_NE(run.out.indexOf("ERROR: x [2J ]0;Titel .invalid ist nicht erreichbar!"), -1)
       << run.out.toStdString();
+}
+
+TEST(HostorixHeadlessTest, AReaderThatGoesAwayDoesNotCostTheLog) {
+  Sandbox sandbox;
+  ASSERT_TRUE(sandbox.Valid());
+  // `hostorix --headless | head -n 2`: the reader ends after the first two lines.
+  QProcess head;
+  head.setStandardOutputFile(QProcess::nullDevice());
+  HostorixRun run(sandbox, {"--headless", "--host", "127.0.0.1"}, sandbox.Environment(), &head);
+  head.start(QStringLiteral("head"), {QStringLiteral("-n"), QStringLiteral("2")});
+  ASSERT_TRUE(run.Started());
+  ASSERT_TRUE(head.waitForStarted(kPatienceMs));
+  ASSERT_TRUE(RunUntil([&] { return head.state() == QProcess::NotRunning; }));
+  // The end line and the saved line now go into a pipe nobody reads.
+  ASSERT_TRUE(run.Running()) << "ended when its reader went away";
+  ASSERT_TRUE(run.Terminate());
+  EXPECT_TRUE(run.NormalExit()) << "ended by a signal";
+  EXPECT_EQ(run.ExitCode(), 0) << run.err.toStdString();
+  const QString logFile = LogFileIn(sandbox.Path("work"));
+  ASSERT_FALSE(logFile.isEmpty());
+  QFile file(logFile);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const RtfDocument doc = ReadRtf(file.readAll().toStdString());
+  ASSERT_TRUE(doc.ok) << doc.error;
+  ASSERT_GE(doc.paragraphs.size(), 3u);
+  EXPECT_EQ(doc.paragraphs.front().text.substr(20), kStarted);
+  EXPECT_EQ(doc.paragraphs.back().text.substr(20), kEnded);
 }
 
 struct Front {
