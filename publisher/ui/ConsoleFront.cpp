@@ -1,7 +1,9 @@
 #include "ConsoleFront.h"
 
 #include <QTimer>
+#include <cstddef>
 #include <fstream>
+#include <string>
 #include <utility>
 
 #include "Main.h"
@@ -24,6 +26,29 @@ constexpr char kPasswordFile[] = "--ftp-password-file";
 constexpr char kUpdate[] = "--update";
 constexpr char kAccess[] = "--access";
 constexpr char kLink[] = "--link";
+
+// The longest first line a password file may have. A file that holds no line end that soon
+// (a device such as /dev/zero, a binary file) is no password file, and reading it whole could
+// take all the memory there is.
+constexpr std::size_t kMaxPasswordLine = 4096;
+
+enum class FirstLine { kRead, kUnreadable, kTooLong };
+
+// The first line of the file, without its line end (LF or CR LF).
+FirstLine ReadFirstLine(const std::string& path, std::string& line) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return FirstLine::kUnreadable;
+  line.clear();
+  char c = 0;
+  while (file.get(c) && c != '\n') {
+    // One byte more than the longest line may be its CR.
+    if (line.size() > kMaxPasswordLine) return FirstLine::kTooLong;
+    line += c;
+  }
+  if (file.bad() || (file.fail() && !file.eof())) return FirstLine::kUnreadable;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line.size() > kMaxPasswordLine ? FirstLine::kTooLong : FirstLine::kRead;
+}
 
 // The position of value among the two choices, or -1.
 int Choice(const std::string& value, const char* first, const char* second) {
@@ -70,13 +95,18 @@ bool ReadCommandLineSettings(const std::map<std::string, std::string>& values,
     } else if (name == kUser) {
       settings.ftpFields[2] = value;
     } else if (name == kPasswordFile) {
-      std::ifstream file(value, std::ios::binary);
       std::string password;
-      if (!file || (!std::getline(file, password) && !file.eof())) {
-        error = "Die Passwortdatei \u201E" + value + "\u201C kann nicht gelesen werden.";
-        return false;
+      switch (ReadFirstLine(value, password)) {
+        case FirstLine::kRead:
+          break;
+        case FirstLine::kUnreadable:
+          error = "Die Passwortdatei \u201E" + value + "\u201C kann nicht gelesen werden.";
+          return false;
+        case FirstLine::kTooLong:
+          error = "Die erste Zeile der Passwortdatei \u201E" + value +
+                  "\u201C ist l\u00E4nger als " + std::to_string(kMaxPasswordLine) + " Bytes.";
+          return false;
       }
-      if (!password.empty() && password.back() == '\r') password.pop_back();
       settings.ftpFields[3] = password;
     } else {
       int* target = nullptr;

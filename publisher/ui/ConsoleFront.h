@@ -27,7 +27,8 @@ struct CommandLineSettings {
   int linkType = -1;                     // 0 .CNF link, 1 .TXT include
 };
 
-// Reads the option values (the password from the file the option names: its first line).
+// Reads the option values (the password from the file the option names: its first line, of
+// at most 4096 bytes).
 // Returns false with a German error text when a value does not fit.
 bool ReadCommandLineSettings(const std::map<std::string, std::string>& values,
                              CommandLineSettings& settings, std::string& error);
