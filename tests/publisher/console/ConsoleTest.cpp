@@ -126,7 +126,7 @@ TEST(TelviraConsoleTest, RouterTimerModePublishesWithTheLoginOfTheOptionsAndKeep
     for (const char* command : {"USER tester", "CWD htdocs", "TYPE I", "STOR netmeeting.cnf"}) {
       EXPECT_TRUE(HasLineStartingWith(commands, command)) << command;
     }
-    EndRegularly(telvira, home);
+    ASSERT_NO_FATAL_FAILURE(EndRegularly(telvira, home));
     EXPECT_EQ(telvira.Errors(), "") << "no message, no question, no beta report";
   }
 
@@ -148,7 +148,7 @@ TEST(TelviraConsoleTest, RouterTimerModePublishesWithTheLoginOfTheOptionsAndKeep
   Program again(home, {"TELVIRA_TICK_MS=20"}, {"--headless"});
   ASSERT_TRUE(WaitFor([&] { return ReadFileBytes(uploaded) == expected; }))
       << Diagnosis(home, again);
-  EndRegularly(again, home);
+  ASSERT_NO_FATAL_FAILURE(EndRegularly(again, home));
   EXPECT_EQ(again.Errors(), "") << "no word about missing FTP data";
   EXPECT_EQ(home.Login(), "127.0.0.1\thtdocs\ttester\tgeheim\t");
 }
@@ -175,7 +175,7 @@ TEST(TelviraConsoleTest, OptionsOverrideTheStoredChoices) {
   EXPECT_TRUE(Contains(Texts(telvira.Output()),
                        "Die aktuelle IP lautet 80.1.2.3 ... starte FTP-Upload ..."));
   EXPECT_FALSE(fs::exists(home.ftpRoot + "/netmeeting.cnf"));
-  EndRegularly(telvira, home);
+  ASSERT_NO_FATAL_FAILURE(EndRegularly(telvira, home));
   EXPECT_EQ(telvira.Errors(), "");
 
   EXPECT_EQ(home.Setting("AccessType"), "0");
@@ -211,7 +211,7 @@ TEST(TelviraConsoleTest, WithoutLoginDataItSaysSoAndPublishesNothing) {
   EXPECT_TRUE(Contains(out, "Bitte Login-Angaben prüfen!")) << telvira.Output();
   EXPECT_FALSE(AnyContains(out, "IP lautet")) << telvira.Output();
 
-  EndRegularly(telvira, home);
+  ASSERT_NO_FATAL_FAILURE(EndRegularly(telvira, home));
   EXPECT_EQ(ReadFileBytes(home / "echo.log"), "") << "no address is asked for";
   EXPECT_EQ(home.Setting("UpdateType"), "1");
   EXPECT_EQ(home.Setting("AccessType"), "1");
@@ -256,7 +256,7 @@ TEST(TelviraConsoleTest, AFailedUploadIsOneLineOnStandardErrorAndTheProgramGoesO
   EXPECT_FALSE(AnyContains(out, "hochgeladen")) << telvira.Output();
   EXPECT_FALSE(fs::exists(home.ftpRoot + "/netmeeting.cnf"));
 
-  EndRegularly(telvira, home);
+  ASSERT_NO_FATAL_FAILURE(EndRegularly(telvira, home));
   EXPECT_TRUE(DocumentsIn(home.programDir).empty()) << "also a failed upload leaves nothing";
 }
 
@@ -284,7 +284,7 @@ TEST(TelviraConsoleTest, ASecondInstanceEndsAtOnceAndStoresNothing) {
 
   EXPECT_FALSE(first.Ended());
   EXPECT_EQ(ReadFileBytes(home.SettingsFile()), settingsBefore);
-  EndRegularly(first, home);
+  ASSERT_NO_FATAL_FAILURE(EndRegularly(first, home));
   EXPECT_EQ(home.Login(), "ftp.example.org\t\thans\tgeheim123\t");
   EXPECT_EQ(home.Setting("UpdateType"), "0");
   if (isolated) {
@@ -310,7 +310,7 @@ TEST(TelviraConsoleTest, AnEndSignalDuringAHangingRequestBreaksItOff) {
         << Diagnosis(home, telvira);
     ASSERT_FALSE(telvira.Ended()) << Diagnosis(home, telvira);
 
-    EndRegularly(telvira, home, signo);
+    ASSERT_NO_FATAL_FAILURE(EndRegularly(telvira, home, signo));
     EXPECT_EQ(Texts(telvira.Errors()),
               (std::vector<std::string>{"Telvira: Die Anwendung ist noch aktiv! Wollen Sie "
                                         "wirklich jetzt abbrechen? [Antwort: Ja]"}));
@@ -337,7 +337,7 @@ TEST(TelviraConsoleTest, BadOptionsEndWithCode2AndStoreNothing) {
   const Case cases[] = {
       {{"--update", "sometimes"}, "Unbekannter Wert \u201Esometimes\u201C für --update."},
       {{"--access=dsl"}, "Unbekannter Wert \u201Edsl\u201C für --access."},
-      {{"--link", "TXT"}, "Unbekannter Wert \u201ETXT\u201C für --link."},
+      {{"--link", "pdf"}, "Unbekannter Wert \u201Epdf\u201C für --link."},
       {{"--link", ""}, "Unbekannter Wert \u201E\u201C für --link."},
       {{"--ftp-password-file", missing},
        "Die Passwortdatei \u201E" + missing + "\u201C kann nicht gelesen werden."},
@@ -388,7 +388,7 @@ TEST(TelviraConsoleTest, ThePasswordIsTheFirstLineOfItsFile) {
                     {"--headless", "--ftp-server", "127.0.0.1", "--ftp-user", "hans",
                      "--ftp-password-file", PasswordFile(home, content)});
     ASSERT_TRUE(telvira.WaitUntilRunning()) << Diagnosis(home, telvira);
-    EndRegularly(telvira, home);
+    ASSERT_NO_FATAL_FAILURE(EndRegularly(telvira, home));
     EXPECT_EQ(home.Login(), "127.0.0.1\t\thans\t" + password + "\t");
   }
 }
