@@ -28,9 +28,9 @@ class ConsoleOutput {
   void Err(const std::string& line);
   bool Colours() const { return colours_; }
 
-  // The text as one line: every run of line breaks (CR, LF, CR LF) and the blanks around it
-  // become one blank; other control characters become blanks too, so that no text can move
-  // the terminal's cursor or change its colours.
+  // The text as one line: every run of blanks, line breaks (CR, LF, CR LF) and other control
+  // characters becomes one blank (none at the ends), so that no text can move the terminal's
+  // cursor or change its colours.
   static std::string OneLine(const std::string& text);
   // The text with every control character (C0, DEL and C1, which a terminal may take as the
   // start of a command) as a blank, and every byte that is not part of a UTF-8 character as

@@ -60,7 +60,12 @@ void Form1::SaveLogAtEnd() {
       // the first failure is the one to tell
     }
   }
-  std::cerr << kAppTitle << ": " << text << '\n';
+  // One line on the error output (a journal or a console reads it line by line).
+  std::string line = text;
+  for (char& c : line) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  std::cerr << kAppTitle << ": " << line << '\n';
   if (ask) messageBox_.Show(text, zk::kMsgOkExclamation);
 }
 
