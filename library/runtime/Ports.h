@@ -10,12 +10,12 @@ namespace zk {
 
 // Message box styles (the numbers are part of every message's definition).
 enum MessageStyle : int {
-  kMsgOk = 0,                  // OK only, no icon
-  kMsgOkStop = 16,             // OK, stop icon
-  kMsgOkCancelStop = 17,       // OK and Cancel, stop icon
-  kMsgOkExclamation = 48,      // OK, exclamation icon
-  kMsgOkInformation = 64,      // OK, information icon
-  kMsgYesNoQuestionNo = 292,   // Yes and No, question icon, No is the default
+  kMsgOk = 0,                 // OK only, no icon
+  kMsgOkStop = 16,            // OK, stop icon
+  kMsgOkCancelStop = 17,      // OK and Cancel, stop icon
+  kMsgOkExclamation = 48,     // OK, exclamation icon
+  kMsgOkInformation = 64,     // OK, information icon
+  kMsgYesNoQuestionNo = 292,  // Yes and No, question icon, No is the default
 };
 
 // Buttons a message box returns.
@@ -64,6 +64,22 @@ class FormEvents {
   virtual void Form_Load() = 0;
   virtual void Form_QueryUnload(bool& cancel, int unloadMode) = 0;
   virtual void Form_Unload() = 0;
+};
+
+// Hands a window's events on to the logic, which is built after the window; while no target
+// is set (before the logic exists, after it is gone) they are dropped.
+class ForwardedFormEvents : public FormEvents {
+ public:
+  FormEvents* target = nullptr;
+  void Form_Load() override {
+    if (target) target->Form_Load();
+  }
+  void Form_QueryUnload(bool& cancel, int unloadMode) override {
+    if (target) target->Form_QueryUnload(cancel, unloadMode);
+  }
+  void Form_Unload() override {
+    if (target) target->Form_Unload();
+  }
 };
 
 // Lets pending events (timer ticks, clicks, network events) run before it returns.

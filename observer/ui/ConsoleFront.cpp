@@ -32,19 +32,6 @@ class KeptStatus : public zk::StatusBarPort {
   std::string text_;
 };
 
-struct Events : zk::FormEvents {
-  Form1* target = nullptr;
-  void Form_Load() override {
-    if (target) target->Form_Load();
-  }
-  void Form_QueryUnload(bool& cancel, int unloadMode) override {
-    if (target) target->Form_QueryUnload(cancel, unloadMode);
-  }
-  void Form_Unload() override {
-    if (target) target->Form_Unload();
-  }
-};
-
 // The interval list's seconds, in list order.
 std::vector<int> IntervalSeconds() {
   std::vector<int> seconds;
@@ -115,7 +102,7 @@ int RunConsole(const CommandLineSettings& settings, const ConsoleRunOptions& run
   zk::qt::ConsoleMessageBox messages(out, clock);
   zk::qt::ConsoleDesktop desktop(out, messages);
   KeptStatus status;
-  Events events;
+  zk::ForwardedFormEvents events;
   zk::qt::ConsoleWindow window(events);
   zk::qt::ConsoleLifetime lifetime(window, messages);
   QtProbeSocket socket(runOptions.probePort);

@@ -4,11 +4,11 @@
 #include <QIcon>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QStyle>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QPlainTextEdit>
 #include <QTimer>
 
 #include "ZKSAMMLUNG2DIVFU/Paths.h"
@@ -17,19 +17,7 @@
 
 namespace hostorix {
 
-class Form1Window::Events : public zk::FormEvents {
- public:
-  zk::FormEvents* target = nullptr;
-  void Form_Load() override {
-    if (target) target->Form_Load();
-  }
-  void Form_QueryUnload(bool& cancel, int unloadMode) override {
-    if (target) target->Form_QueryUnload(cancel, unloadMode);
-  }
-  void Form_Unload() override {
-    if (target) target->Form_Unload();
-  }
-};
+class Form1Window::Events : public zk::ForwardedFormEvents {};
 
 Form1Window::Form1Window(const zk::ClockPort& clock)
     : events_(std::make_unique<Events>()),

@@ -12,23 +12,18 @@
 //                       "<tick>\tlog\t<colour BBGGRR>\t<text>" or "<tick>\tstatus\t<text>",
 //                       <tick> being the number of ticks so far, so a test can follow the run
 //                       (the window only).
-#include <QApplication>
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "Common.h"
 #include "ConsoleFront.h"
 #include "Form1.h"
 #include "Form1Window.h"
 #include "QtProbeSocket.h"
-#include "ZKSAMMLUNG/FileExists.h"
 #include "ZKSAMMLUNG/Identity.h"
-#include "ZKSAMMLUNG2DIVFU/Paths.h"
 #include "console/CommandLine.h"
 #include "platform/FormWindow.h"
 #include "platform/ProgramLifetime.h"
@@ -36,6 +31,7 @@
 #include "platform/QtClock.h"
 #include "platform/QtMessageBox.h"
 #include "platform/QtScreen.h"
+#include "platform/QtStart.h"
 #include "platform/SessionEnd.h"
 #include "platform/desktop/QtDesktop.h"
 
@@ -94,11 +90,6 @@ zk::CommandLineSpec CommandLineOfHostorix() {
   return spec;
 }
 
-std::string HelpPage() {
-  const std::string page = zk::AppFolder() + "hilfe.htm";
-  return zk::FileExists(page) ? page : std::string();
-}
-
 int RunWindow(const hostorix::CommandLineSettings& settings, int tickMs, int probePort);
 
 }  // namespace
@@ -106,26 +97,15 @@ int RunWindow(const hostorix::CommandLineSettings& settings, int tickMs, int pro
 int main(int argc, char* argv[]) {
   const zk::CommandLineSpec spec = CommandLineOfHostorix();
   const zk::CommandLine commandLine = ParseCommandLine(spec, argc, argv);
-  if (const int code = AnswerCommandLine(spec, commandLine, HelpPage()); code >= 0) return code;
+  if (const int code = AnswerCommandLine(spec, commandLine, zk::ProgramHelpPage()); code >= 0)
+    return code;
   hostorix::CommandLineSettings commandLineSettings;
   if (std::string error;
       !hostorix::ReadCommandLineSettings(commandLine.values, commandLineSettings, error)) {
-    return AnswerCommandLine(spec, {zk::CommandLine::Action::kError, false, {}, {}, {}, error}, {});
+    return zk::AnswerCommandLineError(spec, error);
   }
 
-  // Qt sees only its own options and the program's words.
-  std::vector<std::string> arguments = zk::QtArguments(argv[0], commandLine);
-  std::vector<char*> qtArgv;
-  for (std::string& a : arguments) qtArgv.push_back(a.data());
-  qtArgv.push_back(nullptr);
-  int qtArgc = static_cast<int>(arguments.size());
-
-  std::unique_ptr<QCoreApplication> app;
-  if (commandLine.headless) {
-    app = std::make_unique<QCoreApplication>(qtArgc, qtArgv.data());
-  } else {
-    app = std::make_unique<QApplication>(qtArgc, qtArgv.data());
-  }
+  const zk::qt::QtStart qt(argv[0], commandLine);
   zk::qt::QtApplication application(hostorix::kAppTitle, hostorix::kAppVersion);
   zk::SetApp(&application);  // a second instance is allowed: nobody asks PrevInstance
 

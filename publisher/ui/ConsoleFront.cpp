@@ -57,20 +57,6 @@ int Choice(const std::string& value, const char* first, const char* second) {
   return -1;
 }
 
-// Forwards the window's events to the logic, which is built after the window.
-struct Events : zk::FormEvents {
-  Main* target = nullptr;
-  void Form_Load() override {
-    if (target) target->Form_Load();
-  }
-  void Form_QueryUnload(bool& cancel, int unloadMode) override {
-    if (target) target->Form_QueryUnload(cancel, unloadMode);
-  }
-  void Form_Unload() override {
-    if (target) target->Form_Unload();
-  }
-};
-
 }  // namespace
 
 std::vector<zk::ValueOption> CommandLineOptions() {
@@ -146,7 +132,7 @@ int RunConsole(Services services, const CommandLineSettings& settings, int tickM
   zk::qt::ConsoleMessageBox messages(out, services.clock);
   zk::qt::ConsoleStatusBar statusBar(out, services.clock);
   zk::qt::ConsoleDesktop desktop(out, messages);
-  Events events;
+  zk::ForwardedFormEvents events;
   zk::qt::ConsoleWindow window(events);
   zk::qt::ConsoleLifetime lifetime(window, messages);
 

@@ -78,27 +78,13 @@ class MainWindow {
   QTimer& tickTimer() { return tick_; }
 
  private:
-  // Forwards the window's events to the logic, which is built after the window.
-  struct Events : zk::FormEvents {
-    Main* target = nullptr;
-    void Form_Load() override {
-      if (target) target->Form_Load();
-    }
-    void Form_QueryUnload(bool& cancel, int unloadMode) override {
-      if (target) target->Form_QueryUnload(cancel, unloadMode);
-    }
-    void Form_Unload() override {
-      if (target) target->Form_Unload();
-    }
-  };
-
   void BindControls();
   void ShowBanners();
   void WatchSessionEnd();
   void EndAtOnce();
 
   WindowOptions options_;
-  Events events_;
+  zk::ForwardedFormEvents events_;
   zk::qt::FormWindow window_;
   std::unique_ptr<Ui::Main> form_;
   zk::qt::QtMessageBox box_;

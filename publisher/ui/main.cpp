@@ -10,12 +10,10 @@
 // Everything else the program finds where it always does: the settings in
 // $XDG_CONFIG_HOME/Telvira/Telvira.conf (with the IP-echo service's host as "EchoHost"), the
 // instance lock in $XDG_RUNTIME_DIR.
-#include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "ConsoleFront.h"
 #include "CurlFtpClient.h"
@@ -24,8 +22,6 @@
 #include "MessageRouting.h"
 #include "Program.h"
 #include "QtInetTransfer.h"
-#include "ZKSAMMLUNG/FileExists.h"
-#include "ZKSAMMLUNG2DIVFU/Paths.h"
 #include "ZKSAMMLUNG2DIVFU/Scrambler.h"
 #include "console/CommandLine.h"
 #include "console/Console.h"
@@ -34,6 +30,7 @@
 #include "platform/QtClock.h"
 #include "platform/QtEventPump.h"
 #include "platform/QtSettingsStore.h"
+#include "platform/QtStart.h"
 
 namespace {
 
@@ -56,36 +53,20 @@ zk::CommandLineSpec CommandLineOfTelvira() {
   return spec;
 }
 
-std::string HelpPage() {
-  const std::string page = zk::AppFolder() + "hilfe.htm";
-  return zk::FileExists(page) ? page : std::string();
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
   const zk::CommandLineSpec spec = CommandLineOfTelvira();
   const zk::CommandLine commandLine = ParseCommandLine(spec, argc, argv);
   telvira::ui::CommandLineSettings commandLineSettings;
-  if (const int code = AnswerCommandLine(spec, commandLine, HelpPage()); code >= 0) return code;
+  if (const int code = AnswerCommandLine(spec, commandLine, zk::ProgramHelpPage()); code >= 0)
+    return code;
   if (std::string error;
       !telvira::ui::ReadCommandLineSettings(commandLine.values, commandLineSettings, error)) {
-    return AnswerCommandLine(spec, {zk::CommandLine::Action::kError, false, {}, {}, {}, error}, {});
+    return zk::AnswerCommandLineError(spec, error);
   }
 
-  // Qt sees only its own options and the program's words.
-  std::vector<std::string> arguments = zk::QtArguments(argv[0], commandLine);
-  std::vector<char*> qtArgv;
-  for (std::string& a : arguments) qtArgv.push_back(a.data());
-  qtArgv.push_back(nullptr);
-  int qtArgc = static_cast<int>(arguments.size());
-
-  std::unique_ptr<QCoreApplication> app;
-  if (commandLine.headless) {
-    app = std::make_unique<QCoreApplication>(qtArgc, qtArgv.data());
-  } else {
-    app = std::make_unique<QApplication>(qtArgc, qtArgv.data());
-  }
+  const zk::qt::QtStart qt(argv[0], commandLine);
   QCoreApplication::setApplicationName(QString::fromUtf8(telvira::kProgramName));
   QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
                                               .arg(telvira::kProgramVersion.major)

@@ -14,6 +14,24 @@
 
 namespace zk::fake {
 
+// Records the form events as "load", "query:<reason>", "unload"; onQuery decides the cancel
+// flag (default: let the close go ahead).
+class RecordingEvents : public FormEvents {
+ public:
+  std::vector<std::string> log;
+  std::function<void(bool& cancel, int reason)> onQuery;
+  std::function<void()> onUnload;
+  void Form_Load() override { log.push_back("load"); }
+  void Form_QueryUnload(bool& cancel, int reason) override {
+    log.push_back("query:" + std::to_string(reason));
+    if (onQuery) onQuery(cancel, reason);
+  }
+  void Form_Unload() override {
+    log.push_back("unload");
+    if (onUnload) onUnload();
+  }
+};
+
 struct ShownMessage {
   std::string text;
   int style;
@@ -22,7 +40,7 @@ struct ShownMessage {
 class MessageBox : public MessageBoxPort {
  public:
   std::vector<ShownMessage> shown;
-  std::deque<int> answers;  // answers to give, in order; empty: the default button
+  std::deque<int> answers;          // answers to give, in order; empty: the default button
   std::function<void()> whileOpen;  // runs while the box is "open" (ticks may come in)
   int Show(const std::string& text, int style) override {
     shown.push_back({text, style});
@@ -33,8 +51,10 @@ class MessageBox : public MessageBoxPort {
       return a;
     }
     switch (style) {
-      case kMsgYesNoQuestionNo: return kAnswerNo;
-      default: return kAnswerOk;
+      case kMsgYesNoQuestionNo:
+        return kAnswerNo;
+      default:
+        return kAnswerOk;
     }
   }
 };
@@ -43,7 +63,9 @@ class StatusBar : public StatusBarPort {
  public:
   std::vector<std::string> history;
   void SetStatusText(const std::string& text) override { history.push_back(text); }
-  std::string StatusText() const override { return history.empty() ? std::string{} : history.back(); }
+  std::string StatusText() const override {
+    return history.empty() ? std::string{} : history.back();
+  }
 };
 
 class Window : public WindowPort {
@@ -105,7 +127,9 @@ class Clock : public ClockPort {
  public:
   DateTime now{2026, 12, 12, 21, 9, 49};
   DateTime Now() const override { return now; }
-  std::string SystemTimeText(const DateTime& dt) const override { return FormatDateTime(dt, "hh:mm:ss"); }
+  std::string SystemTimeText(const DateTime& dt) const override {
+    return FormatDateTime(dt, "hh:mm:ss");
+  }
 };
 
 class Screen : public ScreenPort {
@@ -205,7 +229,9 @@ class Desktop : public DesktopPort {
   void NotifyIconAdd(int id, const std::string& tip) override {
     calls.push_back("NotifyIconAdd(" + std::to_string(id) + "," + tip + ")");
   }
-  void NotifyIconDelete(int id) override { calls.push_back("NotifyIconDelete(" + std::to_string(id) + ")"); }
+  void NotifyIconDelete(int id) override {
+    calls.push_back("NotifyIconDelete(" + std::to_string(id) + ")");
+  }
   void NotifyIconUnhook() override { calls.push_back("NotifyIconUnhook"); }
   std::string WindowsVersionText() override { return versionText; }
 };

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Fakes.h"
 #include "console/ConsoleWindow.h"
 
 namespace zk::qt {
@@ -13,21 +14,7 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-// Records the events; each may be given something to do.
-struct RecordingEvents : FormEvents {
-  Log log;
-  std::function<void(bool& cancel, int reason)> onQuery;
-  std::function<void()> onUnload;
-  void Form_Load() override { log.push_back("load"); }
-  void Form_QueryUnload(bool& cancel, int reason) override {
-    log.push_back("query:" + std::to_string(reason));
-    if (onQuery) onQuery(cancel, reason);
-  }
-  void Form_Unload() override {
-    log.push_back("unload");
-    if (onUnload) onUnload();
-  }
-};
+using fake::RecordingEvents;
 
 struct Counted {
   int unloaded = 0;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Fakes.h"
 #include "QtTestSupport.h"
 #include "runtime/App.h"
 #include "runtime/Ports.h"
@@ -32,23 +33,7 @@ class ScopedTitle : public ProcessApplication {
   ScopedTitle& operator=(const ScopedTitle&) = delete;
 };
 
-// Records the form events as "load", "query:<reason>", "unload"; onQuery decides the cancel
-// flag (default: let the close go ahead).
-class RecordingEvents : public FormEvents {
- public:
-  std::vector<std::string> log;
-  std::function<void(bool& cancel, int reason)> onQuery;
-  std::function<void()> onUnload;
-  void Form_Load() override { log.push_back("load"); }
-  void Form_QueryUnload(bool& cancel, int reason) override {
-    log.push_back("query:" + std::to_string(reason));
-    if (onQuery) onQuery(cancel, reason);
-  }
-  void Form_Unload() override {
-    log.push_back("unload");
-    if (onUnload) onUnload();
-  }
-};
+using zk::fake::RecordingEvents;
 
 // Path of this test program, for helper processes (see Helpers.cpp).
 QString TestProgramPath();

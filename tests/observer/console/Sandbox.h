@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "../Listener.h"
 #include "QtTestSupport.h"
 
 namespace hostorix::test {
@@ -99,30 +100,6 @@ class Sandbox {
 
  private:
   QTemporaryDir dir_;
-};
-
-// The web server: takes each connection on 127.0.0.1 and closes it again.
-class Listener {
- public:
-  Listener() {
-    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-      while (QTcpSocket* peer = server_.nextPendingConnection()) {
-        ++accepted;
-        peer->close();
-        peer->deleteLater();
-      }
-    });
-  }
-  bool Listen(int port = 0) {
-    return server_.listen(QHostAddress::LocalHost, static_cast<quint16>(port));
-  }
-  void Stop() { server_.close(); }
-  int Port() const { return server_.serverPort(); }
-  QString Error() const { return server_.errorString(); }
-  int accepted = 0;
-
- private:
-  QTcpServer server_;
 };
 
 // A short run (an answer to the command line): its exit code and both outputs.

@@ -34,6 +34,7 @@
 // Qt's "emit" keyword would break the reader, which uses the word as a name.
 #pragma push_macro("emit")
 #undef emit
+#include "../Listener.h"
 #include "RtfReader.h"
 #pragma pop_macro("emit")
 
@@ -56,30 +57,6 @@ struct TraceLine {
   std::string kind;    // "log" or "status"
   std::string colour;  // of a log line: "BBGGRR"
   std::string text;    // a log line with its time stamp
-};
-
-// The listener: takes each connection and closes it again.
-class Listener {
- public:
-  Listener() {
-    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-      while (QTcpSocket* peer = server_.nextPendingConnection()) {
-        ++accepted;
-        peer->close();
-        peer->deleteLater();
-      }
-    });
-  }
-  bool Listen(const QHostAddress& address, int port) {
-    return server_.listen(address, static_cast<quint16>(port));
-  }
-  void Stop() { server_.close(); }
-  int Port() const { return server_.serverPort(); }
-  QString Error() const { return server_.errorString(); }
-  int accepted = 0;
-
- private:
-  QTcpServer server_;
 };
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
