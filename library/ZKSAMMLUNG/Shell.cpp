@@ -87,16 +87,18 @@ void OpenMakerWebSite(LauncherPort& launcher) { ShellOpen(maker::kWebSite, 3, la
 
 void OpenPartnerWebSite(LauncherPort& launcher) { ShellOpen(maker::kPartnerWebSite, 0, launcher); }
 
+std::string FindHelpPage(const std::string& path) {
+  if (!path.empty() && FileExists(path)) return path;
+  for (const char* name : {"hilfe.htm", "index.htm"}) {
+    if (FileExists(AppFolder() + name)) return AppFolder() + name;
+  }
+  return {};
+}
+
 void ShowHelp(const std::string& path, bool confirm, LauncherPort& launcher,
               MessageBoxPort& messages) {
-  std::string page;
-  if (!path.empty() && FileExists(path)) {
-    page = path;
-  } else if (FileExists(AppFolder() + "hilfe.htm")) {
-    page = AppFolder() + "hilfe.htm";
-  } else if (FileExists(AppFolder() + "index.htm")) {
-    page = AppFolder() + "index.htm";
-  } else {
+  const std::string page = FindHelpPage(path);
+  if (page.empty()) {
     messages.Show("Die Online-Hilfe konnte leider nicht gefunden werden ...", kMsgOkInformation);
     return;
   }

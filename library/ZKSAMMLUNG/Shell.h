@@ -31,6 +31,10 @@ void OpenMakerWebSite(LauncherPort& launcher);
 // The partner magazine's web site (zk::maker::kPartnerWebSite), in a normal window.
 void OpenPartnerWebSite(LauncherPort& launcher);
 
+// The first help page found of: path (when not empty), AppFolder() + "hilfe.htm",
+// AppFolder() + "index.htm" (FileExists: hidden files do not count); empty when none is there.
+std::string FindHelpPage(const std::string& path);
+
 // Opens the first help page found of: path (when not empty), AppFolder() + "hilfe.htm",
 // AppFolder() + "index.htm" (FileExists: hidden files do not count). None found: the message
 // "Die Online-Hilfe konnte leider nicht gefunden werden ..." (style 64) and nothing opens.

@@ -4,8 +4,6 @@
 #include <string_view>
 
 #include "Console.h"
-#include "ZKSAMMLUNG/FileExists.h"
-#include "ZKSAMMLUNG2DIVFU/Paths.h"
 #include "ZKSAMMLUNG2DIVFU/Version.h"
 
 namespace zk {
@@ -217,11 +215,6 @@ int AnswerCommandLineError(const CommandLineSpec& spec, const std::string& error
   failed.action = CommandLine::Action::kError;
   failed.error = error;
   return AnswerCommandLine(spec, failed, {});
-}
-
-std::string ProgramHelpPage() {
-  const std::string page = AppFolder() + "hilfe.htm";
-  return FileExists(page) ? page : std::string();
 }
 
 std::vector<std::string> QtArguments(const char* program, const CommandLine& line) {

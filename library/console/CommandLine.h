@@ -60,9 +60,6 @@ int AnswerCommandLine(const CommandLineSpec& spec, const CommandLine& line,
 // Prints the error as AnswerCommandLine does and returns 2.
 int AnswerCommandLineError(const CommandLineSpec& spec, const std::string& error);
 
-// The running program's help page: "hilfe.htm" in its folder when it is there, else empty.
-std::string ProgramHelpPage();
-
 // The arguments to start Qt with: the program's name, then Qt's options (the window only; a
 // console front leaves them out), then the words.
 std::vector<std::string> QtArguments(const char* program, const CommandLine& line);

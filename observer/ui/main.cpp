@@ -24,6 +24,7 @@
 #include "Form1Window.h"
 #include "QtProbeSocket.h"
 #include "ZKSAMMLUNG/Identity.h"
+#include "ZKSAMMLUNG/Shell.h"
 #include "console/CommandLine.h"
 #include "platform/FormWindow.h"
 #include "platform/ProgramLifetime.h"
@@ -97,7 +98,7 @@ int RunWindow(const hostorix::CommandLineSettings& settings, int tickMs, int pro
 int main(int argc, char* argv[]) {
   const zk::CommandLineSpec spec = CommandLineOfHostorix();
   const zk::CommandLine commandLine = ParseCommandLine(spec, argc, argv);
-  if (const int code = AnswerCommandLine(spec, commandLine, zk::ProgramHelpPage()); code >= 0)
+  if (const int code = AnswerCommandLine(spec, commandLine, zk::FindHelpPage({})); code >= 0)
     return code;
   hostorix::CommandLineSettings commandLineSettings;
   if (std::string error;

@@ -22,6 +22,7 @@
 #include "MessageRouting.h"
 #include "Program.h"
 #include "QtInetTransfer.h"
+#include "ZKSAMMLUNG/Shell.h"
 #include "ZKSAMMLUNG2DIVFU/Scrambler.h"
 #include "console/CommandLine.h"
 #include "console/Console.h"
@@ -59,7 +60,7 @@ int main(int argc, char* argv[]) {
   const zk::CommandLineSpec spec = CommandLineOfTelvira();
   const zk::CommandLine commandLine = ParseCommandLine(spec, argc, argv);
   telvira::ui::CommandLineSettings commandLineSettings;
-  if (const int code = AnswerCommandLine(spec, commandLine, zk::ProgramHelpPage()); code >= 0)
+  if (const int code = AnswerCommandLine(spec, commandLine, zk::FindHelpPage({})); code >= 0)
     return code;
   if (std::string error;
       !telvira::ui::ReadCommandLineSettings(commandLine.values, commandLineSettings, error)) {
