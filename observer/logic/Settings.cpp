@@ -40,6 +40,17 @@ std::string SettingsFilePath() {
   return SettingsFilePath(zk::AppFolder(), std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
 }
 
+std::array<std::int32_t, kIntervalCount> IntervalSeconds() {
+  std::array<std::int32_t, kIntervalCount> seconds{};
+  std::string_view rest = kIntervalText;
+  for (std::int32_t& entry : seconds) {
+    const auto blank = rest.find(' ');
+    entry = zk::LeadingInt32(rest.substr(0, blank));
+    rest = blank == std::string_view::npos ? std::string_view{} : rest.substr(blank + 1);
+  }
+  return seconds;
+}
+
 std::string IntervalCaption(std::int32_t seconds) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%d:%02d", seconds / 60, seconds % 60);
@@ -65,13 +76,9 @@ void Form1::LoadSettings() {
 
   // The interval list.
   IntervalList.Clear();
-  std::string_view rest = kIntervalText;
-  for (int pos = 0; pos < kIntervalCount; ++pos) {
-    const auto blank = rest.find(' ');
-    const std::string_view entry = rest.substr(0, blank);
-    rest = blank == std::string_view::npos ? std::string_view{} : rest.substr(blank + 1);
-    common.IntervalTable[static_cast<std::size_t>(pos)] = zk::LeadingInt32(entry);
-    IntervalList.AddItem(IntervalCaption(common.IntervalTable[static_cast<std::size_t>(pos)]));
+  common.IntervalTable = IntervalSeconds();
+  for (const std::int32_t seconds : common.IntervalTable) {
+    IntervalList.AddItem(IntervalCaption(seconds));
   }
 
   // The interval; selecting it writes it back (the list's click event).

@@ -1,8 +1,11 @@
 #pragma once
 // Where the observer keeps its settings, and the small rules of reading them.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "Common.h"
 
 namespace hostorix {
 
@@ -14,6 +17,9 @@ std::string SettingsFilePath(const std::string& appFolder, const char* xdgConfig
                              const char* home);
 // The same for the running program: AppFolder(), $XDG_CONFIG_HOME and $HOME.
 std::string SettingsFilePath();
+
+// The probe intervals of the list, in seconds, in list order (kIntervalText).
+std::array<std::int32_t, kIntervalCount> IntervalSeconds();
 
 // An interval list entry: whole minutes, ":", the remaining seconds with two digits (90 -> 1:30).
 std::string IntervalCaption(std::int32_t seconds);

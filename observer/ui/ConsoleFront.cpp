@@ -2,7 +2,6 @@
 
 #include <QTimer>
 #include <filesystem>
-#include <string_view>
 #include <system_error>
 
 #include "Common.h"
@@ -14,7 +13,6 @@
 #include "console/ConsoleWindow.h"
 #include "platform/QtClock.h"
 #include "platform/bindings/Bindings.h"
-#include "runtime/VbMath.h"
 
 namespace hostorix {
 namespace {
@@ -32,18 +30,6 @@ class KeptStatus : public zk::StatusBarPort {
   std::string text_;
 };
 
-// The interval list's seconds, in list order.
-std::vector<int> IntervalSeconds() {
-  std::vector<int> seconds;
-  std::string_view rest = kIntervalText;
-  while (!rest.empty()) {
-    const auto blank = rest.find(' ');
-    seconds.push_back(zk::LeadingInt32(rest.substr(0, blank)));
-    rest = blank == std::string_view::npos ? std::string_view{} : rest.substr(blank + 1);
-  }
-  return seconds;
-}
-
 std::string Absolute(const std::string& path) {
   std::error_code ec;
   const auto absolute = std::filesystem::absolute(path, ec);
@@ -53,7 +39,7 @@ std::string Absolute(const std::string& path) {
 // "10, 15, ..., 3600".
 std::string IntervalChoices() {
   std::string choices;
-  for (const int s : IntervalSeconds())
+  for (const std::int32_t s : IntervalSeconds())
     choices += (choices.empty() ? "" : ", ") + std::to_string(s);
   return choices;
 }
@@ -76,7 +62,7 @@ bool ReadCommandLineSettings(const std::map<std::string, std::string>& values,
     }
   }
   if (const auto interval = values.find(kInterval); interval != values.end()) {
-    const std::vector<int> seconds = IntervalSeconds();
+    const auto seconds = IntervalSeconds();
     for (std::size_t i = 0; i < seconds.size(); ++i) {
       if (std::to_string(seconds[i]) == interval->second) {
         settings.intervalPosition = static_cast<int>(i);
