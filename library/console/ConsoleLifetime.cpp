@@ -22,8 +22,6 @@ ConsoleLifetime::ConsoleLifetime(ConsoleWindow& window, ConsoleMessageBox& messa
 
 ConsoleLifetime::~ConsoleLifetime() = default;
 
-bool ConsoleLifetime::SignalsInstalled() const { return signals_->Installed(); }
-
 int ConsoleLifetime::Run() {
   if (endedAtOnce_ || window_.IsUnloaded()) return 0;
   running_ = true;

@@ -27,7 +27,6 @@ class ConsoleLifetime : public QObject {
   void EndAtOnce();
   // Raises the end of the session at the window, as a signal does.
   void EndSession();
-  bool SignalsInstalled() const;
 
  private:
   ConsoleWindow& window_;

@@ -91,7 +91,6 @@ void SignalPipe::OnByte() {
     const ssize_t n = ::read(g_readFd, buffer, sizeof buffer);
     if (n > 0) {
       any = true;
-      lastSignal_ = static_cast<unsigned char>(buffer[n - 1]);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;

@@ -24,8 +24,6 @@ class SignalPipe : public QObject {
   // False when the socket pair or the handlers could not be set up, or another SignalPipe
   // owns the signals.
   bool Installed() const { return installed_; }
-  // The signal that arrived last (0 before the first).
-  int LastSignal() const { return lastSignal_; }
 
  signals:
   void received();
@@ -35,7 +33,6 @@ class SignalPipe : public QObject {
 
   QSocketNotifier* notifier_ = nullptr;
   bool installed_ = false;
-  int lastSignal_ = 0;
 };
 
 }  // namespace zk::qt

@@ -28,13 +28,12 @@ using Log = std::vector<std::string>;
 struct SignalCase {
   const char* name;
   std::function<int()> send;
-  int signo;
 };
 
 const SignalCase kSignals[] = {
-    {"raise(SIGTERM)", [] { return ::raise(SIGTERM); }, SIGTERM},
-    {"kill(SIGHUP)", [] { return ::kill(::getpid(), SIGHUP); }, SIGHUP},
-    {"raise(SIGINT)", [] { return ::raise(SIGINT); }, SIGINT},
+    {"raise(SIGTERM)", [] { return ::raise(SIGTERM); }},
+    {"kill(SIGHUP)", [] { return ::kill(::getpid(), SIGHUP); }},
+    {"raise(SIGINT)", [] { return ::raise(SIGINT); }},
 };
 
 TEST(SignalPipeTest, EachEndSignalArrivesThroughTheEventLoop) {
@@ -49,7 +48,6 @@ TEST(SignalPipeTest, EachEndSignalArrivesThroughTheEventLoop) {
     EXPECT_EQ(received, 0);
     EXPECT_TRUE(RunUntil([&] { return received > 0; }));
     EXPECT_EQ(received, 1);
-    EXPECT_EQ(pipe.LastSignal(), s.signo);
   }
 }
 
@@ -66,11 +64,10 @@ TEST(SignalPipeTest, SignalsThatComeTogetherAreReportedOnce) {
   QCoreApplication::processEvents();
   QCoreApplication::processEvents();
   EXPECT_EQ(received, 1);
-  EXPECT_EQ(pipe.LastSignal(), SIGHUP);
   // A later signal is reported again.
   ::raise(SIGTERM);
   EXPECT_TRUE(RunUntil([&] { return received > 1; }));
-  EXPECT_EQ(pipe.LastSignal(), SIGTERM);
+  EXPECT_EQ(received, 2);
 }
 
 volatile sig_atomic_t g_ownHandlerCalls = 0;
@@ -177,7 +174,6 @@ TEST_F(ConsoleFixture, EachSignalEndsTheSessionAtTheWindowUnattended) {
     events.messages = &messages;
     ConsoleWindow window(events);
     ConsoleLifetime lifetime(window, messages);
-    ASSERT_TRUE(lifetime.SignalsInstalled());
     window.Load();
     // Before the signal a question takes "No": the program keeps running.
     EXPECT_EQ(messages.Show("Frage", kMsgYesNoQuestionNo), kAnswerNo);
