@@ -1,5 +1,7 @@
 #include "ConsoleWindow.h"
 
+#include "runtime/BusyScope.h"
+
 namespace zk::qt {
 
 ConsoleWindow::ConsoleWindow(FormEvents& events, QObject* parent)
@@ -13,18 +15,14 @@ void ConsoleWindow::Show() {
 
 bool ConsoleWindow::RequestClose(int reason) {
   if (unloaded_ || deciding_) return false;
-  deciding_ = true;
-  bool cancel = false;
-  try {
+  {
+    BusyScope scope(deciding_);
+    bool cancel = false;
     events_.Form_QueryUnload(cancel, reason);
-    if (!cancel) events_.Form_Unload();
-  } catch (...) {
-    deciding_ = false;
-    throw;
+    if (cancel) return false;
+    events_.Form_Unload();
+    unloaded_ = true;
   }
-  deciding_ = false;
-  if (cancel) return false;
-  unloaded_ = true;
   visible_ = false;
   emit unloaded();
   return true;

@@ -4,23 +4,9 @@
 #include <QWindow>
 
 #include "QtText.h"
+#include "runtime/BusyScope.h"
 
 namespace zk::qt {
-namespace {
-
-// Clears a flag when the scope ends, also when a handler throws.
-class FlagScope {
- public:
-  explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~FlagScope() { flag_ = false; }
-  FlagScope(const FlagScope&) = delete;
-  FlagScope& operator=(const FlagScope&) = delete;
-
- private:
-  bool& flag_;
-};
-
-}  // namespace
 
 FormWindow::FormWindow(FormEvents& events, QWidget* parent)
     : QMainWindow(parent), events_(events) {}
@@ -30,7 +16,7 @@ void FormWindow::Load() { events_.Form_Load(); }
 bool FormWindow::RequestClose(int reason) {
   if (unloaded_ || deciding_) return false;
   {
-    FlagScope scope(deciding_);
+    BusyScope scope(deciding_);
     bool cancel = false;
     events_.Form_QueryUnload(cancel, reason);
     if (cancel) return false;

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <utility>
 
-#include "BusyScope.h"
 #include "ZKSAMMLUNG/FileExists.h"
 #include "ZKSAMMLUNG2DIVFU/Text.h"
 #include "ZKSAMMLUNG2DIVFU/Version.h"
+#include "runtime/BusyScope.h"
 
 namespace hostorix {
 namespace {
@@ -99,7 +99,7 @@ void Form1::Tick_Timer() {
 
 void Form1::ToggleLogging(bool byUser) {
   if (common.ToggleBusy) return;
-  BusyScope busy(common.ToggleBusy);
+  zk::BusyScope busy(common.ToggleBusy);
   common.LoggingActive = !common.LoggingActive;
   if (!common.LoggingActive) {
     WriteLogLine("Protokollierung vom Anwender unterbrochen.", kColourBlack);

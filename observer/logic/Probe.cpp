@@ -2,14 +2,14 @@
 // socket's connection event or, failing that, by the tick after eight ticks.
 #include <exception>
 
-#include "BusyScope.h"
 #include "Form1.h"
+#include "runtime/BusyScope.h"
 
 namespace hostorix {
 
 void Form1::StartProbe() {
   if (common.ProbeStartBusy) return;
-  BusyScope busy(common.ProbeStartBusy);
+  zk::BusyScope busy(common.ProbeStartBusy);
   SetStatusText("Rufe " + common.ServerName + " " + clock_.SystemTimeText(clock_.Now()));
   try {
     MySock.Close();

@@ -1,9 +1,9 @@
 #pragma once
 
-namespace hostorix {
+namespace zk {
 
-// Sets a module-wide busy flag for the life of a scope and clears it when the guarded operation
-// ends, also when it ends by an exception.
+// Sets a busy flag for the life of a scope and clears it when the guarded operation ends, also
+// when it ends by an exception.
 class BusyScope {
  public:
   explicit BusyScope(bool& flag) : flag_(flag) { flag_ = true; }
@@ -15,4 +15,4 @@ class BusyScope {
   bool& flag_;
 };
 
-}  // namespace hostorix
+}  // namespace zk
