@@ -38,12 +38,12 @@ std::unique_ptr<ResultLog> FilledLog(int lines) {
 
 std::size_t HeapInUse() { return mallinfo2().uordblks; }
 
-// Appending to a log that already holds prefill lines; a view callback is attached, as in the
-// program.
+// Appending to a log that already holds prefill lines; a view listens, as in the program.
 void BM_AppendLine(benchmark::State& state) {
   auto log = FilledLog(static_cast<int>(state.range(0)));
   std::size_t seen = 0;
-  log->onLineAppended = [&seen](const hostorix::LogLine& line) { seen += line.text.size(); };
+  const zk::Connection view =
+      log->onLineAppended.Connect([&seen](const hostorix::LogLine& line) { seen += line.text.size(); });
   int i = static_cast<int>(state.range(0));
   for (auto _ : state) AppendTypical(*log, i++);
   benchmark::DoNotOptimize(seen);

@@ -158,10 +158,10 @@ std::string ConsoleStamp(const ClockPort& clock) {
   return FormatDateTime(clock.Now(), "yyyy.mm.dd hh:mm:ss ");
 }
 
-int ConsoleMessageBox::Answer(int style, bool ending) {
+int ConsoleMessageBox::Answer(int style) {
   switch (style) {
     case kMsgYesNoQuestionNo:
-      return ending ? kAnswerYes : kAnswerNo;
+      return kAnswerNo;
     case kMsgOkCancelStop:
       return kAnswerCancel;
     default:
@@ -178,9 +178,19 @@ std::string ConsoleMessageBox::Line(const std::string& title, const std::string&
 }
 
 int ConsoleMessageBox::Show(const std::string& text, int style) {
-  const int answer = Answer(style, ending_);
-  out_.Err(ConsoleStamp(clock_) + Line(App().Title(), text, style, answer));
+  const int answer = Answer(style);
+  Note(text, style, answer);
   return answer;
+}
+
+void ConsoleMessageBox::Note(const std::string& text, int style, int answer) {
+  out_.Err(ConsoleStamp(clock_) + Line(App().Title(), text, style, answer));
+}
+
+ConsoleMessages::ConsoleMessages(ConsoleOutput& output, const ClockPort& clock)
+    : box_(output, clock), routed_(box_) {
+  note_ = routed_.onAnsweredUnattended.Connect(
+      [this](const std::string& text, int style, int answer) { box_.Note(text, style, answer); });
 }
 
 void ConsoleStatusBar::SetStatusText(const std::string& text) {

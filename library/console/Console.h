@@ -10,6 +10,7 @@
 #include "ZKSAMMLUNG/Shell.h"
 #include "runtime/Desktop.h"
 #include "runtime/Ports.h"
+#include "runtime/RoutedMessageBox.h"
 
 namespace zk::qt {
 
@@ -56,26 +57,39 @@ std::string ConsoleStamp(const ClockPort& clock);
 // The message box of a console front: every message is one line on standard error, time
 // stamped and headed by the program's name, and answered at once without waiting for anybody.
 // A question takes the answer that changes nothing: No for a Yes/No question, Cancel for
-// OK/Cancel, OK for a notice. Once the program is asked to end (GoUnattended) a question takes
-// the answer that lets it end instead: Yes to a Yes/No question. The answer taken is written
-// behind a question.
+// OK/Cancel, OK for a notice. The answer taken is written behind a question. (Once the session
+// ends by a signal, the front's RoutedMessageBox answers instead, with the answers that let the
+// program end; Note writes those down the same way.)
 class ConsoleMessageBox : public MessageBoxPort {
  public:
   ConsoleMessageBox(ConsoleOutput& output, const ClockPort& clock) : out_(output), clock_(clock) {}
   int Show(const std::string& text, int style) override;
+  // Writes the line of a message that was answered elsewhere.
+  void Note(const std::string& text, int style, int answer);
 
-  void GoUnattended() { ending_ = true; }
-  bool Ending() const { return ending_; }
-
-  // The answer taken for a style, before and after the program is asked to end.
-  static int Answer(int style, bool ending);
+  // The answer taken for a style.
+  static int Answer(int style);
   // The line for a message (without the time stamp).
   static std::string Line(const std::string& title, const std::string& text, int style, int answer);
 
  private:
   ConsoleOutput& out_;
   const ClockPort& clock_;
-  bool ending_ = false;
+};
+
+// The messages of a console front: a ConsoleMessageBox behind a RoutedMessageBox, so that once
+// the session ends by a signal the answers that let the program end are taken; those messages
+// are written down all the same.
+class ConsoleMessages : public MessageBoxPort {
+ public:
+  ConsoleMessages(ConsoleOutput& output, const ClockPort& clock);
+  int Show(const std::string& text, int style) override { return routed_.Show(text, style); }
+  RoutedMessageBox& Routed() { return routed_; }
+
+ private:
+  ConsoleMessageBox box_;
+  RoutedMessageBox routed_;
+  Connection note_;
 };
 
 // The status text: each new text that is not empty is a time-stamped line on standard output.

@@ -3,15 +3,13 @@
 #include <QCoreApplication>
 #include <csignal>
 
-#include "Console.h"
 #include "ConsoleWindow.h"
 #include "SignalPipe.h"
 
 namespace zk::qt {
 
-ConsoleLifetime::ConsoleLifetime(ConsoleWindow& window, ConsoleMessageBox& messages,
-                                 QObject* parent)
-    : QObject(parent), window_(window), messages_(messages) {
+ConsoleLifetime::ConsoleLifetime(ConsoleWindow& window, QObject* parent)
+    : QObject(parent), window_(window) {
   std::signal(SIGPIPE, SIG_IGN);
   signals_ = new SignalPipe(this);
   connect(signals_, &SignalPipe::received, this, &ConsoleLifetime::EndSession);
@@ -21,6 +19,8 @@ ConsoleLifetime::ConsoleLifetime(ConsoleWindow& window, ConsoleMessageBox& messa
 }
 
 ConsoleLifetime::~ConsoleLifetime() = default;
+
+bool ConsoleLifetime::SignalsInstalled() const { return signals_->Installed(); }
 
 int ConsoleLifetime::Run() {
   if (endedAtOnce_ || window_.IsUnloaded()) return 0;
@@ -37,8 +37,8 @@ void ConsoleLifetime::EndAtOnce() {
 }
 
 void ConsoleLifetime::EndSession() {
-  messages_.GoUnattended();
-  if (!window_.IsUnloaded()) window_.RequestClose(kUnloadSessionEnd);
+  if (endedAtOnce_) return;  // nothing was loaded that could be ended or stored
+  window_.Sequence().EndSession(/*attended=*/false);
 }
 
 }  // namespace zk::qt

@@ -1,31 +1,17 @@
 #include "ConsoleWindow.h"
 
-#include "runtime/BusyScope.h"
-
 namespace zk::qt {
 
 ConsoleWindow::ConsoleWindow(FormEvents& events, QObject* parent)
-    : QObject(parent), events_(events) {}
-
-void ConsoleWindow::Load() { events_.Form_Load(); }
-
-void ConsoleWindow::Show() {
-  if (!unloaded_) visible_ = true;
+    : QObject(parent), sequence_(events) {
+  unloadedListener_ = sequence_.onUnloaded.Connect([this] {
+    visible_ = false;
+    emit unloaded();
+  });
 }
 
-bool ConsoleWindow::RequestClose(int reason) {
-  if (unloaded_ || deciding_) return false;
-  {
-    BusyScope scope(deciding_);
-    bool cancel = false;
-    events_.Form_QueryUnload(cancel, reason);
-    if (cancel) return false;
-    events_.Form_Unload();
-    unloaded_ = true;
-  }
-  visible_ = false;
-  emit unloaded();
-  return true;
+void ConsoleWindow::Show() {
+  if (!IsUnloaded()) visible_ = true;
 }
 
 }  // namespace zk::qt

@@ -4,36 +4,25 @@
 #include <QWindow>
 
 #include "QtText.h"
-#include "runtime/BusyScope.h"
 
 namespace zk::qt {
 
 FormWindow::FormWindow(FormEvents& events, QWidget* parent)
-    : QMainWindow(parent), events_(events) {}
-
-void FormWindow::Load() { events_.Form_Load(); }
-
-bool FormWindow::RequestClose(int reason) {
-  if (unloaded_ || deciding_) return false;
-  {
-    BusyScope scope(deciding_);
-    bool cancel = false;
-    events_.Form_QueryUnload(cancel, reason);
-    if (cancel) return false;
-    events_.Form_Unload();
-    unloaded_ = true;
-  }
-  QMainWindow::hide();
-  emit unloaded();
-  return true;
+    : QMainWindow(parent), sequence_(events) {
+  unloadedListener_ = sequence_.onUnloaded.Connect([this] {
+    QMainWindow::hide();
+    emit unloaded();
+  });
 }
+
+void FormWindow::Load() { sequence_.Load(); }
 
 void FormWindow::SetCaption(const std::string& caption) { setWindowTitle(ToQString(caption)); }
 
 std::string FormWindow::Caption() const { return ToStdString(windowTitle()); }
 
 void FormWindow::Show() {
-  if (unloaded_) return;
+  if (IsUnloaded()) return;
   if (isMinimized()) {
     showNormal();
   } else {
@@ -44,7 +33,7 @@ void FormWindow::Show() {
 }
 
 void FormWindow::Hide() {
-  if (!unloaded_ && minimiseOnHide_ && minimiseOnHide_()) {
+  if (!IsUnloaded() && minimiseOnHide_ && minimiseOnHide_()) {
     // A window shown just before and not yet on the screen (at an automatic start) still has
     // its activation pending, which would bring it back at once: it is made anew as an icon.
     if (windowHandle() != nullptr && !windowHandle()->isExposed()) {
@@ -62,7 +51,7 @@ bool FormWindow::IsVisible() const { return isVisible(); }
 void FormWindow::Unload() { RequestClose(kUnloadCode); }
 
 void FormWindow::closeEvent(QCloseEvent* event) {
-  if (unloaded_) {
+  if (IsUnloaded()) {
     // Already gone: nothing to ask, and nothing that may hold up the program's end.
     event->accept();
     return;

@@ -1,15 +1,16 @@
 #pragma once
 // A program's main window: a QMainWindow that raises the form events into the program's logic.
 // Every way of closing it comes in as one close request with a reason: the close box (0), the
-// program's own Unload (1), the end of the session (2, see SessionEnd). The logic may cancel
-// the request; otherwise the unload event runs and the window is gone for good: hidden, and
-// deaf to further close requests.
+// program's own Unload (1), the end of the session (2, see SessionEnd). The close rules are the
+// UnloadSequence's (runtime/Unload.h): the logic may cancel the request; otherwise the unload
+// event runs and the window is gone for good: hidden, and deaf to further close requests.
 #include <QMainWindow>
 #include <functional>
 #include <string>
 #include <utility>
 
 #include "runtime/Ports.h"
+#include "runtime/Unload.h"
 
 namespace zk::qt {
 
@@ -25,8 +26,10 @@ class FormWindow : public QMainWindow, public WindowPort {
   // Returns true when the window was unloaded by this call. A request while another one is
   // still being decided (a question of the logic is open) and any request after the unload
   // are ignored.
-  bool RequestClose(int reason);
-  bool IsUnloaded() const { return unloaded_; }
+  bool RequestClose(int reason) { return sequence_.RequestClose(reason); }
+  bool IsUnloaded() const { return sequence_.IsUnloaded(); }
+  // The close rules of this window (the session end goes through them too).
+  UnloadSequence& Sequence() { return sequence_; }
   // While minimiseOnHide() gives true, Hide() minimises the window instead of hiding it: on a
   // desktop without a notification area a hidden window could not be reached again. Empty (the
   // default): Hide() hides.
@@ -50,9 +53,8 @@ class FormWindow : public QMainWindow, public WindowPort {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  FormEvents& events_;
-  bool deciding_ = false;
-  bool unloaded_ = false;
+  UnloadSequence sequence_;
+  Connection unloadedListener_;
   std::function<bool()> minimiseOnHide_;
 };
 

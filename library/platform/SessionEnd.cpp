@@ -23,15 +23,27 @@ SessionEnd::SessionEnd(FormWindow& mainWindow, QObject* parent)
 #endif
   signals_ = new SignalPipe(this);
   installed_ = signals_->Installed();
-  connect(signals_, &SignalPipe::received, this, [this] { EndSession(); });
+  connect(signals_, &SignalPipe::received, this, [this] { EndSession(/*attended=*/false); });
 }
 
 SessionEnd::~SessionEnd() = default;
 
-bool SessionEnd::EndSession() {
+void SessionEnd::SetArmed(bool armed) {
+  armed_ = armed;
+  if (!armed_ || !pending_) return;
+  pending_ = false;
+  EndSession(pendingAttended_);
+}
+
+bool SessionEnd::EndSession(bool attended) {
+  if (!armed_) {
+    pending_ = true;
+    pendingAttended_ = pendingAttended_ && attended;
+    return false;
+  }
+  pendingAttended_ = true;
   emit sessionEndRequested();
-  if (!mainWindow_.IsUnloaded()) mainWindow_.RequestClose(kUnloadSessionEnd);
-  if (!mainWindow_.IsUnloaded()) return false;
+  if (!mainWindow_.Sequence().EndSession(attended)) return false;
   // Closing one window may delete others (a dialog that owns a dialog): watch each.
   QList<QPointer<QWidget>> windows;
   for (QWidget* w : QApplication::topLevelWidgets()) windows.append(w);
@@ -44,9 +56,11 @@ bool SessionEnd::EndSession() {
 #ifndef QT_NO_SESSIONMANAGER
 void SessionEnd::OnCommitData(QSessionManager& manager) {
   const bool mayAsk = manager.allowsInteraction();
-  const bool ended = EndSession();
+  const bool waiting = !armed_;
+  const bool ended = EndSession(/*attended=*/true);
   if (mayAsk) manager.release();
-  if (!ended) manager.cancel();
+  // A program that is still starting lets the logout go on and ends once it has started.
+  if (!ended && !waiting) manager.cancel();
 }
 #endif
 

@@ -31,34 +31,35 @@ Form1::Form1(const Form1Ports& ports, Form1Options options)
       desktop_(ports.desktop),
       messageBox_(ports.messageBox),
       options_(std::move(options)) {
-  NoteAllChk.toolTip = "Jedes Einzelergebnis notieren - oder nur den jeweiligen Statuswechsel";
+  NoteAllChk.SetToolTip("Jedes Einzelergebnis notieren - oder nur den jeweiligen Statuswechsel");
   ServerNameTB.SetText("(kein)");  // the design-time text, replaced at start
   const std::pair<int, const char*> buttons[] = {
       {0, "Beenden"}, {3, "Fenster schließen"}, {5, "Info"}, {10, "Hilfe"}};
   for (const auto& [index, toolTip] : buttons) {
     zk::Button& b = Btn[index];
-    b.toolTip = toolTip;
-    b.onClick = [this, i = index] { Btn_Click(i); };
+    b.SetToolTip(toolTip);
+    connections_ += b.onClick.Connect([this, i = index] { Btn_Click(i); });
   }
-  Image1.toolTip =
-      "Klicken Sie hier, um noch mehr interessante Brisolde-Programme kennenzulernen ...";
-  Image2.toolTip =
-      "Klicken Sie hier, um die neuesten Nachrichten aus dem Netzwelt-Magazin zu lesen ...";
-  Tick.interval = 1000;
-  Tick.enabled = true;
+  Image1.SetToolTip(
+      "Klicken Sie hier, um noch mehr interessante Brisolde-Programme kennenzulernen ...");
+  Image2.SetToolTip(
+      "Klicken Sie hier, um die neuesten Nachrichten aus dem Netzwelt-Magazin zu lesen ...");
+  Tick.SetInterval(1000);
+  Tick.SetEnabled(true);
 
-  DoPinkChk.onClick = [this] { ToggleLogging(true); };
-  AutoStartChk.onClick = [this] { desktop_.AutostartCheckBoxClicked(AutoStartChk); };
-  NoteAllChk.onClick = [this] { NoteAllChk_Click(); };
-  IntervalList.onClick = [this] { IntervalList_Click(); };
-  ServerNameTB.onChange = [this] { ServerNameTB_Change(); };
-  Image1.onClick = [this] { desktop_.OpenMakerWebSite(); };
-  Image2.onClick = [this] { desktop_.OpenPartnerWebSite(); };
-  Tick.onTick = [this] { Tick_Timer(); };
-  MySock.onConnect = [this] { MySock_Connect(); };
+  connections_ += DoPinkChk.onClick.Connect([this] { ToggleLogging(true); });
+  connections_ += AutoStartChk.onClick.Connect(
+      [this] { desktop_.AutostartCheckBoxClicked(AutoStartChk); });
+  connections_ += NoteAllChk.onClick.Connect([this] { NoteAllChk_Click(); });
+  connections_ += IntervalList.onClick.Connect([this] { IntervalList_Click(); });
+  connections_ += ServerNameTB.onChange.Connect([this] { ServerNameTB_Change(); });
+  connections_ += Image1.onClick.Connect([this] { desktop_.OpenMakerWebSite(); });
+  connections_ += Image2.onClick.Connect([this] { desktop_.OpenPartnerWebSite(); });
+  connections_ += Tick.onTick.Connect([this] { Tick_Timer(); });
+  connections_ += MySock.onConnect.Connect([this] { MySock_Connect(); });
 }
 
-Form1::~Form1() { MySock.onConnect = nullptr; }
+Form1::~Form1() = default;
 
 void Form1::Form_Load() {
   WriteLogLine(ProgramLine(" gestartet."), kColourBlack);  // always the first line
@@ -83,7 +84,7 @@ void Form1::Form_Unload() {
   SaveLogAtEnd();
   desktop_.NotifyIconDelete(0);
   desktop_.NotifyIconUnhook();
-  Tick.enabled = false;  // the window is gone
+  Tick.SetEnabled(false);  // the window is gone
 }
 
 void Form1::Tick_Timer() {

@@ -118,6 +118,8 @@ class Form1 : public zk::FormEvents {
   zk::DesktopPort& desktop_;
   zk::MessageBoxPort& messageBox_;
   Form1Options options_;
+  // The handlers of the controls' and the socket's events; they end with the window.
+  zk::Connections connections_;
   bool hiddenAtStart_ = false;
   int unloadMode_ = zk::kUnloadCode;
 };

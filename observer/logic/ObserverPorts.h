@@ -1,15 +1,16 @@
 #pragma once
 // The observer's probe socket: one TCP client connection attempt at a time.
-#include <functional>
 #include <string>
+
+#include "runtime/Event.h"
 
 namespace hostorix {
 
 class ProbeSocketPort {
  public:
   virtual ~ProbeSocketPort() = default;
-  // Set by the logic; raised once when a connection is established, never inside Connect.
-  std::function<void()> onConnect;
+  // Raised once when a connection is established, never inside Connect; the logic listens.
+  zk::Event<> onConnect;
   // Closes an open connection and abandons an attempt; no event of it arrives afterwards.
   virtual void Close() = 0;
   // Resets the control's numeric setting (the local port) to 0 before each connect.

@@ -90,7 +90,7 @@ std::uint32_t ResultLog::ColourId(std::uint32_t colour) {
 
 void ResultLog::Append(const zk::DateTime& time, std::string_view text, std::uint32_t colour) {
   lines_.push_back(Entry{Pack(time), TextId(text), ColourId(colour)});
-  if (onLineAppended) onLineAppended(Line(lines_.size() - 1));
+  if (onLineAppended.HasListeners()) onLineAppended.Raise(Line(lines_.size() - 1));
 }
 
 LogLine ResultLog::Line(std::size_t index) const {

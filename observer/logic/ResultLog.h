@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "runtime/DateTime.h"
+#include "runtime/Event.h"
 
 namespace hostorix {
 
@@ -35,8 +36,8 @@ class ResultLog {
   ResultLog(const ResultLog&) = delete;
   ResultLog& operator=(const ResultLog&) = delete;
 
-  // Raised once per appended line, after it is stored; the ui appends it to its text box.
-  std::function<void(const LogLine&)> onLineAppended;
+  // Raised once per appended line, after it is stored; the views show it.
+  zk::Event<const LogLine&> onLineAppended;
 
   void Append(const zk::DateTime& time, std::string_view text, std::uint32_t colour);
 

@@ -9,10 +9,7 @@ QtProbeSocket::QtProbeSocket(int portOverride, QObject* parent)
     : QObject(parent),
       portOverride_(portOverride >= 1 && portOverride <= 65535 ? portOverride : 0) {}
 
-QtProbeSocket::~QtProbeSocket() {
-  onConnect = nullptr;
-  Close();
-}
+QtProbeSocket::~QtProbeSocket() { Close(); }
 
 void QtProbeSocket::Close() {
   live_ = false;
@@ -61,7 +58,7 @@ void QtProbeSocket::Connect(const std::string& host, int port) {
 void QtProbeSocket::OnConnected(std::uint64_t generation) {
   if (generation != generation_ || !live_) return;  // an abandoned attempt
   live_ = false;
-  if (onConnect) onConnect();  // the logic closes the connection from here
+  onConnect.Raise();  // the logic closes the connection from here
 }
 
 void QtProbeSocket::OnError(std::uint64_t generation) {

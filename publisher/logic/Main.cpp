@@ -20,25 +20,27 @@ Main::Main(MainPorts ports)
       dynIp_(ports_.addresses, ports_.messageBox, [this] { EndAtOnce(); }),
       simpleFtp_(ports_.ftp),
       echoHost_(zk::maker::kEchoHost) {
-  FtpTB[3].masked = true;
-  UpdateTypOpt.onClick = [this](int index) { UpdateTypOpt_Click(index); };
-  AccessTypOpt.onClick = [this](int index) { AccessTypOpt_Click(index); };
-  LinkTypOpt.onClick = [this](int index) { LinkTypOpt_Click(index); };
+  FtpTB[3].SetMasked(true);
+  connections_ += UpdateTypOpt.onClick.Connect([this](int index) { UpdateTypOpt_Click(index); });
+  connections_ += AccessTypOpt.onClick.Connect([this](int index) { AccessTypOpt_Click(index); });
+  connections_ += LinkTypOpt.onClick.Connect([this](int index) { LinkTypOpt_Click(index); });
   for (int i = 0; i < static_cast<int>(Command1.size()); ++i) {
-    Command1[static_cast<std::size_t>(i)].onClick = [this, i] { Command1_Click(i); };
+    connections_ += Command1[static_cast<std::size_t>(i)].onClick.Connect(
+        [this, i] { Command1_Click(i); });
   }
-  AutoStartChk.onClick = [this] { AutoStartChk_Click(); };
-  Image1.toolTip =
-      "Klicken Sie hier, um noch mehr interessante Brisolde-Programme kennenzulernen ...";
-  Image1.onClick = [this] { Image1_Click(); };
-  Image2.onClick = [this] { Image2_Click(); };
-  Tick.interval = 1000;
-  Tick.enabled = true;
-  Tick.onTick = [this] { Tick_Timer(); };
-  ports_.inetCtrl.onStateChanged = [this](int state) { InetCtrl_StateChanged(state); };
+  connections_ += AutoStartChk.onClick.Connect([this] { AutoStartChk_Click(); });
+  Image1.SetToolTip(
+      "Klicken Sie hier, um noch mehr interessante Brisolde-Programme kennenzulernen ...");
+  connections_ += Image1.onClick.Connect([this] { Image1_Click(); });
+  connections_ += Image2.onClick.Connect([this] { Image2_Click(); });
+  Tick.SetInterval(1000);
+  Tick.SetEnabled(true);
+  connections_ += Tick.onTick.Connect([this] { Tick_Timer(); });
+  connections_ += ports_.inetCtrl.onStateChanged.Connect(
+      [this](int state) { InetCtrl_StateChanged(state); });
 }
 
-Main::~Main() { ports_.inetCtrl.onStateChanged = nullptr; }
+Main::~Main() = default;
 
 // ---- Window events ----------------------------------------------------------------------
 
@@ -85,7 +87,7 @@ void Main::Form_Unload() {
   unloading_ = true;
   // No update may start while the program ends (the waiting loop and the question below let
   // ticks through).
-  Tick.enabled = false;
+  Tick.SetEnabled(false);
 
   SettingsLoadSave(0);
   InetCtrlWaitForEndOfExecution();
@@ -96,7 +98,7 @@ void Main::Form_Unload() {
 
 void Main::EndAtOnce() {
   ended_ = true;
-  Tick.enabled = false;
+  Tick.SetEnabled(false);
   if (ports_.endProgram) ports_.endProgram();
 }
 

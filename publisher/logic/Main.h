@@ -133,6 +133,8 @@ class Main : public zk::FormEvents {
   void EndAtOnce();
 
   MainPorts ports_;
+  // The handlers of the controls' and the transfer control's events; they end with the window.
+  zk::Connections connections_;
   DynIpMod dynIp_;
   SimpleFtpMod simpleFtp_;
   std::string echoHost_;

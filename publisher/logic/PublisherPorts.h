@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/Event.h"
+
 namespace telvira {
 
 // The Internet Transfer control: one asynchronous HTTP GET at a time, reporting its progress
@@ -13,8 +15,8 @@ namespace telvira {
 class InetTransferPort {
  public:
   virtual ~InetTransferPort() = default;
-  // Set by the logic; called with the new state number.
-  std::function<void(int state)> onStateChanged;
+  // Raised with the new state number; the logic listens.
+  zk::Event<int> onStateChanged;
 
   virtual void Execute(const std::string& url) = 0;
   virtual bool StillExecuting() const = 0;

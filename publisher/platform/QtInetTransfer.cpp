@@ -178,7 +178,7 @@ void QtInetTransfer::Fail(int code, const std::string& info) {
 
 void QtInetTransfer::Report(int state) {
   const std::uint64_t serial = serial_;
-  if (onStateChanged) onStateChanged(state);
+  onStateChanged.Raise(state);
   // The request is over once its final state has been handled, unless the handler cancelled
   // it already (which also ends it).
   if (serial == serial_) executing_ = false;

@@ -31,7 +31,7 @@ QString ToQt(const std::string& text) { return QString::fromStdString(text); }
 void ShowControl(const Control& model, QWidget* widget) {
   if (widget->isHidden() == model.Visible()) widget->setHidden(!model.Visible());
   widget->setEnabled(model.Enabled());
-  const QString tip = ToQt(model.toolTip);
+  const QString tip = ToQt(model.ToolTip());
   if (widget->toolTip() != tip) widget->setToolTip(tip);
 }
 
@@ -82,12 +82,10 @@ class BindingBase : public QObject {
   virtual bool Bound() const = 0;
 
  protected:
-  // Points the model's view callback at this binding; once the binding is gone the callback
-  // does nothing.
-  void Attach(Control& model) {
-    model.onViewChanged = [self = QPointer<BindingBase>(this)] {
-      if (self) self->Refresh();
-    };
+  // Listens to the model's view event; the listening ends with the binding.
+  template <class Model>
+  void Attach(Model& model) {
+    view_ = model.onViewChanged.Connect([this] { Refresh(); });
   }
   // Runs a user's action on the model, then shows the model's state (the action may have
   // changed nothing, or a handler may have changed it back). A handler may end the binding.
@@ -97,6 +95,9 @@ class BindingBase : public QObject {
     std::forward<Action>(action)();
     if (self) Refresh();
   }
+
+ private:
+  Connection view_;
 };
 
 namespace {
@@ -179,7 +180,7 @@ class TextBoxBinding : public BindingBase {
   void Refresh() override {
     if (!field_) return;
     ShowControl(model_, field_);
-    const QLineEdit::EchoMode echo = model_.masked ? QLineEdit::Password : QLineEdit::Normal;
+    const QLineEdit::EchoMode echo = model_.Masked() ? QLineEdit::Password : QLineEdit::Normal;
     if (field_->echoMode() != echo) field_->setEchoMode(echo);
     // Only a different text is set, so that the cursor stays where the user types.
     const QString text = ToQt(model_.Text());
@@ -317,15 +318,16 @@ class TimerBinding : public BindingBase {
   TimerBinding(Timer& model, QTimer* timer) : model_(model), timer_(timer) {
     timer->setTimerType(Qt::PreciseTimer);
     connect(timer, &QTimer::timeout, this, [this] { UserAction([this] { model_.Fire(); }); });
+    Attach(model);
     Refresh();
   }
   void Refresh() override {
     if (!timer_) return;
-    if (model_.interval <= 0) {
+    if (model_.Interval() <= 0) {
       timer_->stop();
       return;
     }
-    if (timer_->interval() != model_.interval) timer_->setInterval(model_.interval);
+    if (timer_->interval() != model_.Interval()) timer_->setInterval(model_.Interval());
     if (!timer_->isActive()) timer_->start();
   }
   bool Bound() const override { return !timer_.isNull(); }

@@ -10,15 +10,14 @@
 //    never raises the model's event a second time.
 //
 // Lifetime: a binding ends when its Binding object is destroyed or reset. Afterwards the widget
-// no longer forwards user actions and the model's view callback does nothing (the binding does
-// not touch the model on the way out, so it may also end after the model). A widget may be
+// no longer forwards user actions and the binding no longer listens to the model (it does not
+// touch the model on the way out, so it may also end after the model). A widget may be
 // destroyed before its binding and its model: later model changes leave it alone. The model
-// must outlive every binding whose widget can still receive user actions. One widget per model:
-// a second Bind on the same model takes over the model's view callback.
+// must outlive every binding whose widget can still receive user actions. Several widgets may
+// show one model: each binding listens to the model's view event.
 //
-// Fields that the models change without notice (tool tip, masked, the captions of option
-// groups and buttons, the timer's interval) are shown at bind time and at every later change
-// of the model; Binding::Refresh shows them at once.
+// Every field of a model that a widget shows changes through a setter that raises the model's
+// view event, so the widget shows it at once; Binding::Refresh shows the whole model again.
 #include <memory>
 #include <vector>
 
@@ -97,12 +96,12 @@ class Binding {
                            int twipsPerPixel = kTwipsPerPixel);
 // Timer: the QTimer runs (precise) with the model's interval and calls Fire on every timeout;
 // Fire raises the tick only while the model is enabled, so the logic can switch the model off
-// and on by itself. An interval of 0 or below stops the QTimer (shown again by Refresh). A new
-// interval takes effect after the next tick.
+// and on by itself. An interval of 0 or below stops the QTimer. A new interval takes effect at
+// once (the QTimer starts the new interval from then).
 [[nodiscard]] Binding Bind(Timer& model, QTimer* timer);
 
 // Copies a widget's place and size (pixels) into a picture model (twips): for a picture whose
-// first place comes from the window's layout. Raises the model's view callback.
+// first place comes from the window's layout. Raises the model's view event.
 void TakePlace(Picture& model, const QWidget* widget, int twipsPerPixel = kTwipsPerPixel);
 
 }  // namespace zk::qt

@@ -31,7 +31,7 @@ class AutostartTest : public ::testing::Test {
         scopedApp_(app_) {
     app_.title = "Hostorix";
     SetProgram(dir_ / "Mein Ordner/Hostorix");
-    box_.onClick = [this] { AutostartCheckBoxClicked(box_); };
+    boxClick_ = box_.onClick.Connect([this] { AutostartCheckBoxClicked(box_); });
   }
 
   // Makes path an executable program file and the running program.
@@ -54,6 +54,7 @@ class AutostartTest : public ::testing::Test {
   fake::ScopedApp scopedApp_;
   fake::MessageBox messages_;
   CheckBox box_{"&Autostart"};
+  Connection boxClick_;
 };
 
 // desktop-file-validate's verdict: "" for a file without errors, warnings or hints.
@@ -390,7 +391,7 @@ TEST_F(AutostartTest, InitialisationFollowsTheEntryAndMigratesTheOldLink) {
     const std::string registryBefore = ReadBytes(dir_ / "registry.reg");
     const std::string entryBefore = ReadBytes(Entry());
     CheckBox box;
-    box.onClick = [&box] { AutostartCheckBoxClicked(box); };
+    const zk::Connection boxClick = box.onClick.Connect([&box] { AutostartCheckBoxClicked(box); });
     box.SetValue(c.boxBefore);
     messages_.shown.clear();
 
@@ -432,7 +433,7 @@ TEST_F(AutostartTest, StartupFolderEndingInASeparatorAndHiddenLinks) {
       WriteBytes(link, "L");
     }
     CheckBox box;
-    box.onClick = [&box] { AutostartCheckBoxClicked(box); };
+    const zk::Connection boxClick = box.onClick.Connect([&box] { AutostartCheckBoxClicked(box); });
     InitAutostartCheckBox(box, messages_);
     EXPECT_EQ(box.Value(), 0) << name;
     EXPECT_TRUE(fs::exists(link)) << name;
@@ -454,7 +455,7 @@ TEST_F(AutostartTest, UndeletableLinkIsReportedAndTheEntryStillWritten) {
   test::AsOrdinaryUser(dir_.Path(), [&] {
     fake::MessageBox messages;
     CheckBox box;
-    box.onClick = [&box] { AutostartCheckBoxClicked(box); };
+    const zk::Connection boxClick = box.onClick.Connect([&box] { AutostartCheckBoxClicked(box); });
     InitAutostartCheckBox(box, messages);
     std::vector<std::string> texts;
     for (const auto& m : messages.shown) {

@@ -207,13 +207,13 @@ TEST_F(BannerByAgeTest, YoungProgramShowsThePartnersBannerInTheMakersPlace) {
     image1.SetVisible(true);
     std::vector<std::string> order;
     int top = image2.Top(), left = image2.Left(), width = image2.Width(), height = image2.Height();
-    image2.onViewChanged = [&] {
+    const zk::Connection image2ViewChanged = image2.onViewChanged.Connect([&] {
       if (image2.Top() != top) order.push_back("top");
       if (image2.Left() != left) order.push_back("left");
       if (image2.Width() != width) order.push_back("width");
       if (image2.Height() != height) order.push_back("height");
       top = image2.Top(), left = image2.Left(), width = image2.Width(), height = image2.Height();
-    };
+    });
     ChooseBannerByAge(image1, image2, clock_);
     EXPECT_FALSE(image1.Visible());
     EXPECT_TRUE(image2.Visible());

@@ -60,7 +60,7 @@ TEST_F(CheckBoxBinding, WidgetShowsTheModelAtBind) {
     model.SetValue(c.value);
     model.SetVisible(c.visible);
     model.SetEnabled(c.enabled);
-    model.toolTip = c.tip;
+    model.SetToolTip(c.tip);
     // The widget starts out different from the model in every respect.
     auto* box = Add<QCheckBox>(10, "alt");
     box->setCheckState(c.state == Qt::Checked ? Qt::Unchecked : Qt::Checked);
@@ -101,7 +101,7 @@ TEST_F(CheckBoxBinding, UserClickSetsTheNextStateAndRaisesClickOnce) {
     CheckBox model;
     model.SetValue(c.start);
     std::vector<int> seen;
-    model.onClick = [&] { seen.push_back(model.Value()); };
+    const zk::Connection modelClick = model.onClick.Connect([&] { seen.push_back(model.Value()); });
     Binding binding = Bind(model, box);
     if (c.via == Via::kMouse) {
       Click(box);
@@ -117,7 +117,7 @@ TEST_F(CheckBoxBinding, UserClickSetsTheNextStateAndRaisesClickOnce) {
 TEST_F(CheckBoxBinding, CodeChangeShowsInTheWidgetAndRaisesOnlyTheModelsClick) {
   CheckBox model("&Vorher");
   int clicks = 0;
-  model.onClick = [&] { ++clicks; };
+  const zk::Connection modelClick = model.onClick.Connect([&] { ++clicks; });
   auto* box = Add<QCheckBox>(10);
   Binding binding = Bind(model, box);
   Show();
@@ -158,11 +158,11 @@ TEST_F(CheckBoxBinding, CodeChangeShowsInTheWidgetAndRaisesOnlyTheModelsClick) {
 TEST_F(CheckBoxBinding, HandlerSettingAnotherBoxShowsInBothWidgets) {
   CheckBox a, b;
   std::vector<std::string> events;
-  a.onClick = [&] {
+  const zk::Connection aClick = a.onClick.Connect([&] {
     events.push_back("a" + std::to_string(a.Value()));
     b.SetValue(a.Value() == 1 ? 2 : 0);  // nested: raises b's click inside a's
-  };
-  b.onClick = [&] { events.push_back("b" + std::to_string(b.Value())); };
+  });
+  const zk::Connection bClick = b.onClick.Connect([&] { events.push_back("b" + std::to_string(b.Value())); });
   auto* boxA = Add<QCheckBox>(10);
   auto* boxB = Add<QCheckBox>(50);
   Binding bindA = Bind(a, boxA);
@@ -201,10 +201,10 @@ TEST_F(CheckBoxBinding, HandlerChangingTheSameBoxAgainWins) {
     CheckBox model;
     model.SetValue(c.start);
     std::vector<int> seen;
-    model.onClick = [&] {
+    const zk::Connection modelClick = model.onClick.Connect([&] {
       seen.push_back(model.Value());
       if (model.Value() == 1) model.SetValue(c.setInHandler);
-    };
+    });
     Binding binding = Bind(model, box);
     Click(box);
     EXPECT_EQ(seen, c.seen);
@@ -220,7 +220,7 @@ using OptionGroupBinding = WidgetTest;
 TEST_F(OptionGroupBinding, UserSelectsAnOptionAndCodeSelectsAnother) {
   OptionGroup model({"&Timer", "&Automatisch", "&Manuell"}, 1);
   std::vector<int> clicks;
-  model.onClick = [&](int index) { clicks.push_back(index); };
+  const zk::Connection modelClick = model.onClick.Connect([&](int index) { clicks.push_back(index); });
   std::vector<QRadioButton*> buttons = {Add<QRadioButton>(10), Add<QRadioButton>(40),
                                         Add<QRadioButton>(70)};
   buttons[0]->setChecked(true);
@@ -255,10 +255,10 @@ TEST_F(OptionGroupBinding, UserSelectsAnOptionAndCodeSelectsAnother) {
 TEST_F(OptionGroupBinding, HandlerSelectingAnotherOptionShowsTheFinalChoice) {
   OptionGroup model({"a", "b", "c"}, 0);
   std::vector<int> clicks;
-  model.onClick = [&](int index) {
+  const zk::Connection modelClick = model.onClick.Connect([&](int index) {
     clicks.push_back(index);
     if (index == 2) model.Select(1);  // "c" is not allowed here: fall back to "b"
-  };
+  });
   std::vector<QRadioButton*> buttons = {Add<QRadioButton>(10), Add<QRadioButton>(40),
                                         Add<QRadioButton>(70)};
   Binding binding = Bind(model, buttons);
@@ -305,7 +305,7 @@ TEST_F(OptionGroupBinding, ClickOnTheSelectedOptionKeepsItSelected) {
     SCOPED_TRACE(autoExclusive);
     OptionGroup model({"a", "b"}, 1);
     int clicks = 0;
-    model.onClick = [&](int) { ++clicks; };
+    const zk::Connection modelClick = model.onClick.Connect([&](int) { ++clicks; });
     std::vector<QRadioButton*> buttons = {Add<QRadioButton>(10), Add<QRadioButton>(40)};
     for (QRadioButton* b : buttons) b->setAutoExclusive(autoExclusive);
     Binding binding = Bind(model, buttons);
@@ -329,7 +329,7 @@ using TextBoxBinding = WidgetTest;
 TEST_F(TextBoxBinding, TypingRaisesOneChangePerCharacter) {
   TextBox model;
   std::vector<std::string> seen;
-  model.onChange = [&] { seen.push_back(model.Text()); };
+  const zk::Connection modelChange = model.onChange.Connect([&] { seen.push_back(model.Text()); });
   auto* field = Add<QLineEdit>(10);
   Binding binding = Bind(model, field);
   Show();
@@ -357,7 +357,7 @@ TEST_F(TextBoxBinding, CursorStaysWhereTheUserTypes) {
 TEST_F(TextBoxBinding, CodeChangeShowsInTheFieldWithOneChange) {
   TextBox model;
   int changes = 0;
-  model.onChange = [&] { ++changes; };
+  const zk::Connection modelChange = model.onChange.Connect([&] { ++changes; });
   auto* field = Add<QLineEdit>(10);
   Binding binding = Bind(model, field);
   Show();
@@ -374,12 +374,12 @@ TEST_F(TextBoxBinding, CodeChangeShowsInTheFieldWithOneChange) {
 TEST_F(TextBoxBinding, HandlerRewritingTheTextShowsItsResult) {
   TextBox model;
   std::vector<std::string> seen;
-  model.onChange = [&] {
+  const zk::Connection modelChange = model.onChange.Connect([&] {
     seen.push_back(model.Text());
     std::string upper = model.Text();
     for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     model.SetText(upper);
-  };
+  });
   auto* field = Add<QLineEdit>(10);
   Binding binding = Bind(model, field);
   Show();
@@ -396,7 +396,7 @@ TEST_F(TextBoxBinding, MaskedModelShowsPasswordEcho) {
   };
   for (const Case& c : {Case{true, QLineEdit::Password}, Case{false, QLineEdit::Normal}}) {
     TextBox model;
-    model.masked = c.masked;
+    model.SetMasked(c.masked);
     model.SetText("geheim");
     auto* field = Add<QLineEdit>(10);
     field->setEchoMode(c.masked ? QLineEdit::Normal : QLineEdit::Password);
@@ -404,7 +404,7 @@ TEST_F(TextBoxBinding, MaskedModelShowsPasswordEcho) {
     EXPECT_EQ(field->echoMode(), c.echo) << c.masked;
     EXPECT_EQ(field->text(), "geheim");
     // A later switch shows with the next change of the model.
-    model.masked = !c.masked;
+    model.SetMasked(!c.masked);
     model.SetText("anders");
     EXPECT_NE(field->echoMode(), c.echo) << c.masked;
     delete field;
@@ -439,7 +439,7 @@ TEST_F(ListBoxBinding, UserChoosesWithKeysAndFromThePopup) {
   ListBox model;
   for (const char* item : {"10 Sekunden", "30 Sekunden", "1 Minute"}) model.AddItem(item);
   std::vector<int> clicks;
-  model.onClick = [&] { clicks.push_back(model.ListIndex()); };
+  const zk::Connection modelClick = model.onClick.Connect([&] { clicks.push_back(model.ListIndex()); });
   auto* list = Add<QComboBox>(10);
   Binding binding = Bind(model, list);
   Show();
@@ -467,10 +467,10 @@ TEST_F(ListBoxBinding, UserChoosesWithKeysAndFromThePopup) {
 TEST_F(ListBoxBinding, CodeChangesShowAndRaiseOnlyTheModelsClick) {
   ListBox model;
   int clicks = 0;
-  model.onClick = [&] {
+  const zk::Connection modelClick = model.onClick.Connect([&] {
     ++clicks;
     if (model.ListIndex() == 1) model.SetListIndex(0);  // entry 1 is refused
-  };
+  });
   auto* list = Add<QComboBox>(10);
   Binding binding = Bind(model, list);
   Show();
@@ -538,15 +538,15 @@ using ButtonBinding = WidgetTest;
 
 TEST_F(ButtonBinding, UserClickRaisesClickOnceWhileEnabled) {
   Button model("Man. &Update");
-  model.toolTip = "Jetzt veröffentlichen";
+  model.SetToolTip("Jetzt veröffentlichen");
   int clicks = 0;
-  model.onClick = [&] { ++clicks; };
+  const zk::Connection modelClick = model.onClick.Connect([&] { ++clicks; });
   auto* push = Add<QPushButton>(10);
   auto* picture = Add<QToolButton>(50);  // a picture button without caption
   Button pictureModel;
-  pictureModel.toolTip = "Beenden";
+  pictureModel.SetToolTip("Beenden");
   int pictureClicks = 0;
-  pictureModel.onClick = [&] { ++pictureClicks; };
+  const zk::Connection pictureModelClick = pictureModel.onClick.Connect([&] { ++pictureClicks; });
   Binding binding = Bind(model, push);
   Binding pictureBinding = Bind(pictureModel, picture);
   Show();
@@ -658,7 +658,7 @@ TEST_F(PictureBinding, LeftClickOverThePictureRaisesClickOnce) {
   model.SetWidth(1500);
   model.SetHeight(750);
   int clicks = 0;
-  model.onClick = [&] { ++clicks; };
+  const zk::Connection modelClick = model.onClick.Connect([&] { ++clicks; });
   auto* picture = Add<ClickableLabel>(10);
   Binding binding = Bind(model, picture);
   Show();

@@ -29,9 +29,9 @@ constexpr int kWaitLimitMs = 10000;
 
 TEST(TimerBinding, TimeoutFiresTheTick) {
   Timer model;
-  model.interval = 5;
+  model.SetInterval(5);
   int ticks = 0;
-  model.onTick = [&] { ++ticks; };
+  const zk::Connection modelTick = model.onTick.Connect([&] { ++ticks; });
   QTimer timer;
   Binding binding = Bind(model, &timer);
   EXPECT_TRUE(timer.isActive());
@@ -42,28 +42,28 @@ TEST(TimerBinding, TimeoutFiresTheTick) {
 
 TEST(TimerBinding, DisabledModelLetsTimeoutsPassWithoutTick) {
   Timer model;
-  model.interval = 5;
-  model.enabled = false;
+  model.SetInterval(5);
+  model.SetEnabled(false);
   int ticks = 0;
-  model.onTick = [&] { ++ticks; };
+  const zk::Connection modelTick = model.onTick.Connect([&] { ++ticks; });
   QTimer timer;
   QSignalSpy timeouts(&timer, &QTimer::timeout);
   Binding binding = Bind(model, &timer);
   ASSERT_TRUE(QTest::qWaitFor([&] { return timeouts.count() >= 3; }, kWaitLimitMs));
   EXPECT_EQ(ticks, 0);
-  model.enabled = true;  // the logic switches its timer on again by itself
+  model.SetEnabled(true);  // the logic switches its timer on again by itself
   EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 1; }, kWaitLimitMs));
 }
 
 TEST(TimerBinding, NewIntervalTakesEffectAfterTheNextTick) {
   Timer model;
-  model.interval = 5;
+  model.SetInterval(5);
   int ticks = 0;
   QTimer timer;
-  model.onTick = [&] {
+  const zk::Connection modelTick = model.onTick.Connect([&] {
     ++ticks;
-    model.interval = 7;
-  };
+    model.SetInterval(7);
+  });
   Binding binding = Bind(model, &timer);
   ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 1; }, kWaitLimitMs));
   EXPECT_EQ(timer.interval(), 7);
@@ -72,12 +72,12 @@ TEST(TimerBinding, NewIntervalTakesEffectAfterTheNextTick) {
 
 TEST(TimerBinding, IntervalZeroStopsTheTimer) {
   Timer model;
-  model.interval = 0;
+  model.SetInterval(0);
   QTimer timer;
   timer.start(5);
   Binding binding = Bind(model, &timer);
   EXPECT_FALSE(timer.isActive());
-  model.interval = 1000;
+  model.SetInterval(1000);
   binding.Refresh();
   EXPECT_TRUE(timer.isActive());
   EXPECT_EQ(timer.interval(), 1000);
@@ -85,13 +85,13 @@ TEST(TimerBinding, IntervalZeroStopsTheTimer) {
 
 TEST(TimerBinding, TickMayEndTheBinding) {
   Timer model;
-  model.interval = 5;
+  model.SetInterval(5);
   Binding binding;
   int ticks = 0;
-  model.onTick = [&] {
+  const zk::Connection modelTick = model.onTick.Connect([&] {
     ++ticks;
     binding.Reset();
-  };
+  });
   auto timer = std::make_unique<QTimer>();
   QSignalSpy timeouts(timer.get(), &QTimer::timeout);
   binding = Bind(model, timer.get());
@@ -117,11 +117,12 @@ struct Models {
   Button button{"Button"};
   Picture picture;
   int events = 0;  // events the models raised
+  Connections listeners;
   Models() {
-    check.onClick = [this] { ++events; };
-    options.onClick = [this](int) { ++events; };
-    text.onChange = [this] { ++events; };
-    list.onClick = [this] { ++events; };
+    listeners += check.onClick.Connect([this] { ++events; });
+    listeners += options.onClick.Connect([this](int) { ++events; });
+    listeners += text.onChange.Connect([this] { ++events; });
+    listeners += list.onClick.Connect([this] { ++events; });
   }
 };
 
@@ -136,7 +137,7 @@ struct LifetimeCase {
 
 std::vector<LifetimeCase> LifetimeCases() {
   auto common = [](Control& c) {
-    c.toolTip = "neu";
+    c.SetToolTip("neu");
     c.SetVisible(!c.Visible());
     c.SetEnabled(!c.Enabled());
   };
@@ -170,7 +171,7 @@ std::vector<LifetimeCase> LifetimeCases() {
          return Bind(m.text, field);
        },
        [=](Models& m) {
-         m.text.masked = !m.text.masked;
+         m.text.SetMasked(!m.text.Masked());
          m.text.SetText(m.text.Text() + "x");
          common(m.text);
        },
@@ -276,7 +277,7 @@ TEST_F(Lifetime, ModelChangesAfterTheBindingIsGoneTouchNothing) {
 TEST_F(Lifetime, EndedBindingNeitherShowsNorForwards) {
   CheckBox model;
   int clicks = 0;
-  model.onClick = [&] { ++clicks; };
+  const zk::Connection modelClick = model.onClick.Connect([&] { ++clicks; });
   auto* box = Add<QCheckBox>(10);
   Binding binding = Bind(model, box);
   Show();
@@ -292,7 +293,7 @@ TEST_F(Lifetime, EndedBindingNeitherShowsNorForwards) {
 TEST_F(Lifetime, MovedBindingKeepsWorking) {
   TextBox model;
   int changes = 0;
-  model.onChange = [&] { ++changes; };
+  const zk::Connection modelChange = model.onChange.Connect([&] { ++changes; });
   auto* field = Add<QLineEdit>(10);
   Binding first = Bind(model, field);
   Binding second = std::move(first);
@@ -314,8 +315,8 @@ TEST_F(Lifetime, HandlerMayEndTheBindingDuringTheUsersAction) {
   CheckBox box;
   TextBox text;
   Binding boxBinding, textBinding;
-  box.onClick = [&] { boxBinding.Reset(); };
-  text.onChange = [&] { textBinding.Reset(); };
+  const zk::Connection boxClick = box.onClick.Connect([&] { boxBinding.Reset(); });
+  const zk::Connection textChange = text.onChange.Connect([&] { textBinding.Reset(); });
   auto* boxWidget = Add<QCheckBox>(10);
   auto* field = Add<QLineEdit>(50);
   boxBinding = Bind(box, boxWidget);
@@ -335,7 +336,7 @@ TEST_F(Lifetime, HandlerMayEndTheBindingDuringTheUsersAction) {
 TEST_F(Lifetime, BindingWithoutWidgetDoesNothing) {
   CheckBox box;
   int views = 0;
-  box.onViewChanged = [&] { ++views; };
+  const zk::Connection boxViewChanged = box.onViewChanged.Connect([&] { ++views; });
   Binding none = Bind(box, static_cast<QCheckBox*>(nullptr));
   EXPECT_FALSE(none.Bound());
   none.Refresh();

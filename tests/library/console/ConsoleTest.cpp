@@ -300,16 +300,16 @@ TEST(ConsoleMessageBoxTest, AnswersThatChangeNothingAndOnceEndingThoseThatLetItE
   fake::Clock clock;
   for (const AnswerCase& c : cases) {
     SCOPED_TRACE(c.style);
-    EXPECT_EQ(ConsoleMessageBox::Answer(c.style, false), c.before);
-    EXPECT_EQ(ConsoleMessageBox::Answer(c.style, true), c.ending);
+    EXPECT_EQ(ConsoleMessageBox::Answer(c.style), c.before);
+    EXPECT_EQ(RoutedMessageBox::UnattendedAnswer(c.style), c.ending);
 
     MemoryStream out, err;
     ConsoleOutput output(out.File(), err.File(), false);
-    ConsoleMessageBox box(output, clock);
-    EXPECT_FALSE(box.Ending());
+    ConsoleMessages box(output, clock);
+    EXPECT_FALSE(box.Routed().Unattended());
     EXPECT_EQ(box.Show("Frage", c.style), c.before);
-    box.GoUnattended();
-    EXPECT_TRUE(box.Ending());
+    box.Routed().GoUnattended();
+    EXPECT_TRUE(box.Routed().Unattended());
     EXPECT_EQ(box.Show("Frage", c.style), c.ending);
     EXPECT_TRUE(out.Text().empty()) << "messages go to standard error";
   }
@@ -322,12 +322,12 @@ TEST(ConsoleMessageBoxTest, EachMessageIsOneStampedLineWithTheAnswerBehindAQuest
   fake::Clock clock;
   MemoryStream out, err;
   ConsoleOutput output(out.File(), err.File(), true);
-  ConsoleMessageBox box(output, clock);
+  ConsoleMessages box(output, clock);
   box.Show("Das Protokoll konnte nicht gespeichert werden:\n/x/y.rtf\n(Permission denied)",
            kMsgOkExclamation);
   box.Show("Wirklich beenden?", kMsgYesNoQuestionNo);
   box.Show("Weiter?", kMsgOkCancelStop);
-  box.GoUnattended();
+  box.Routed().GoUnattended();
   box.Show("Wirklich beenden?", kMsgYesNoQuestionNo);
   box.Show("Hinweis \x1b[2J", kMsgOkInformation);
   EXPECT_EQ(err.Text(),

@@ -133,6 +133,7 @@ class ConsoleFixture : public ::testing::Test {
         scopedApp_(app_) {
     app_.title = "Hostorix";
     events_.messages = &messages_;
+    window_.Sequence().SetMessages(&messages_.Routed());
     // A broken lifetime ends the loop with 99 instead of hanging the suite.
     guard_.setSingleShot(true);
     guard_.setInterval(test::kPatienceMs);
@@ -158,7 +159,7 @@ class ConsoleFixture : public ::testing::Test {
   std::FILE* out_;
   fake::Clock clock_;
   ConsoleOutput output_;
-  ConsoleMessageBox messages_;
+  ConsoleMessages messages_;
   AskingEvents events_;
   ConsoleWindow window_;
   fake::Application app_;
@@ -170,17 +171,18 @@ TEST_F(ConsoleFixture, EachSignalEndsTheSessionAtTheWindowUnattended) {
   for (const SignalCase& s : kSignals) {
     SCOPED_TRACE(s.name);
     AskingEvents events;
-    ConsoleMessageBox messages(output_, clock_);
+    ConsoleMessages messages(output_, clock_);
     events.messages = &messages;
     ConsoleWindow window(events);
-    ConsoleLifetime lifetime(window, messages);
+    window.Sequence().SetMessages(&messages.Routed());
+    ConsoleLifetime lifetime(window);
     window.Load();
     // Before the signal a question takes "No": the program keeps running.
     EXPECT_EQ(messages.Show("Frage", kMsgYesNoQuestionNo), kAnswerNo);
     ASSERT_EQ(s.send(), 0);
     EXPECT_EQ(RunLifetime(lifetime), 0);
     EXPECT_TRUE(window.IsUnloaded());
-    EXPECT_TRUE(messages.Ending());
+    EXPECT_TRUE(messages.Routed().Unattended());
     EXPECT_EQ(events.log, (Log{"load", "query:2:6", "unload"}));
   }
   EXPECT_NE(Written().find("Hostorix: Wirklich beenden? [Antwort: Ja]"), std::string::npos)
@@ -188,7 +190,7 @@ TEST_F(ConsoleFixture, EachSignalEndsTheSessionAtTheWindowUnattended) {
 }
 
 TEST_F(ConsoleFixture, ARefusedEndKeepsTheProgramRunningUntilTheNextSignal) {
-  ConsoleLifetime lifetime(window_, messages_);
+  ConsoleLifetime lifetime(window_);
   events_.refusals = 1;
   int queries = 0;
   events_.onQuery = [&queries] {
@@ -202,17 +204,17 @@ TEST_F(ConsoleFixture, ARefusedEndKeepsTheProgramRunningUntilTheNextSignal) {
 }
 
 TEST_F(ConsoleFixture, TheProgramsOwnUnloadEndsTheLoop) {
-  ConsoleLifetime lifetime(window_, messages_);
+  ConsoleLifetime lifetime(window_);
   window_.Load();
   events_.refusals = 0;
-  messages_.GoUnattended();  // so that the question lets it end
+  messages_.Routed().GoUnattended();  // so that the question lets it end
   QTimer::singleShot(0, [this] { window_.Unload(); });
   EXPECT_EQ(RunLifetime(lifetime), 0);
   EXPECT_EQ(events_.log, (Log{"load", "query:1:6", "unload"}));
 }
 
 TEST_F(ConsoleFixture, EndAtOnceBeforeRunReturnsAtOnceWithoutTheEndSequence) {
-  ConsoleLifetime lifetime(window_, messages_);
+  ConsoleLifetime lifetime(window_);
   window_.Load();
   lifetime.EndAtOnce();
   EXPECT_EQ(RunLifetime(lifetime), 0);
@@ -221,7 +223,7 @@ TEST_F(ConsoleFixture, EndAtOnceBeforeRunReturnsAtOnceWithoutTheEndSequence) {
 }
 
 TEST_F(ConsoleFixture, EndAtOnceWhileRunningLeavesTheLoop) {
-  ConsoleLifetime lifetime(window_, messages_);
+  ConsoleLifetime lifetime(window_);
   window_.Load();
   QTimer::singleShot(0, [&lifetime] { lifetime.EndAtOnce(); });
   EXPECT_EQ(RunLifetime(lifetime), 0);
@@ -230,8 +232,8 @@ TEST_F(ConsoleFixture, EndAtOnceWhileRunningLeavesTheLoop) {
 }
 
 TEST_F(ConsoleFixture, AWindowUnloadedBeforeRunReturnsAtOnce) {
-  ConsoleLifetime lifetime(window_, messages_);
-  messages_.GoUnattended();
+  ConsoleLifetime lifetime(window_);
+  messages_.Routed().GoUnattended();
   window_.Unload();
   ASSERT_TRUE(window_.IsUnloaded());
   EXPECT_EQ(RunLifetime(lifetime), 0);

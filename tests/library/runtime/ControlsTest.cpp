@@ -11,8 +11,8 @@ namespace {
 TEST(CheckBox, SettingByCodeRaisesClickOnlyOnChange) {
   CheckBox box("&Autostart");
   int clicks = 0, views = 0;
-  box.onClick = [&] { ++clicks; };
-  box.onViewChanged = [&] { ++views; };
+  const zk::Connection boxClick = box.onClick.Connect([&] { ++clicks; });
+  const zk::Connection boxViewChanged = box.onViewChanged.Connect([&] { ++views; });
   box.SetValue(0);
   EXPECT_EQ(clicks, 0);
   box.SetValue(1);
@@ -27,10 +27,10 @@ TEST(CheckBox, SettingByCodeRaisesClickOnlyOnChange) {
 TEST(CheckBox, NestedClickSeesTheNewValue) {
   CheckBox box;
   std::vector<int> seen;
-  box.onClick = [&] {
+  const zk::Connection boxClick = box.onClick.Connect([&] {
     seen.push_back(box.Value());
     if (box.Value() == 1) box.SetValue(0);  // a handler that flips the box back
-  };
+  });
   box.SetValue(1);
   EXPECT_EQ(seen, (std::vector<int>{1, 0}));
   EXPECT_EQ(box.Value(), 0);
@@ -39,7 +39,7 @@ TEST(CheckBox, NestedClickSeesTheNewValue) {
 TEST(OptionGroup, SelectRaisesClickOfTheNewOption) {
   OptionGroup group({"A&utomatisch", "Fest über Timer"});
   std::vector<int> clicked;
-  group.onClick = [&](int i) { clicked.push_back(i); };
+  const zk::Connection groupClick = group.onClick.Connect([&](int i) { clicked.push_back(i); });
   group.Select(0);
   group.Select(1);
   group.Select(5);  // no such option
@@ -51,7 +51,7 @@ TEST(OptionGroup, SelectRaisesClickOfTheNewOption) {
 TEST(TextBox, ChangeOnEveryChangeOfText) {
   TextBox tb;
   std::vector<std::string> seen;
-  tb.onChange = [&] { seen.push_back(tb.Text()); };
+  const zk::Connection tbChange = tb.onChange.Connect([&] { seen.push_back(tb.Text()); });
   tb.SetText("(kein)");
   tb.SetText("(kein)");
   tb.SetText("www.example.org");
@@ -61,7 +61,7 @@ TEST(TextBox, ChangeOnEveryChangeOfText) {
 TEST(ListBox, SelectionRaisesClickAndClearResets) {
   ListBox list;
   int clicks = 0;
-  list.onClick = [&] { ++clicks; };
+  const zk::Connection listClick = list.onClick.Connect([&] { ++clicks; });
   list.AddItem("0:10");
   list.AddItem("0:15");
   list.SetListIndex(1);
@@ -77,9 +77,9 @@ TEST(ListBox, SelectionRaisesClickAndClearResets) {
 TEST(Timer, FiresOnlyWhenEnabled) {
   Timer t;
   int ticks = 0;
-  t.onTick = [&] { ++ticks; };
+  const zk::Connection tTick = t.onTick.Connect([&] { ++ticks; });
   t.Fire();
-  t.enabled = false;
+  t.SetEnabled(false);
   t.Fire();
   EXPECT_EQ(ticks, 1);
 }

@@ -42,7 +42,7 @@ class FakeSocket : public ProbeSocketPort {
     return n;
   }
   void Answer() {
-    if (onConnect) onConnect();
+    onConnect.Raise();
   }
 };
 

@@ -15,9 +15,9 @@ const zk::DateTime kMorning{2027, 1, 5, 3, 4, 5};
 TEST(ResultLog, LinesCarryTimeStampTextAndColourInOrder) {
   ResultLog log;
   std::vector<std::string> seen;
-  log.onLineAppended = [&](const LogLine& line) {
+  const zk::Connection logLineAppended = log.onLineAppended.Connect([&](const LogLine& line) {
     seen.push_back(line.Text() + "|" + std::to_string(line.colour));
-  };
+  });
   log.Append(kMorning, "eins", kColourBlack);
   log.Append(kMorning, "zwei", kColourBlue);  // same second: same stamp, order kept
   log.Append({2027, 12, 31, 23, 59, 59}, "drei", kColourRed);

@@ -15,11 +15,11 @@ namespace {
 // connection from the event, as the logic does.
 struct Recorder {
   explicit Recorder(QtProbeSocket& s) : socket(s) {
-    socket.onConnect = [this] {
+    connection = socket.onConnect.Connect([this] {
       ++events;
       if (insideConnect) ++eventsInsideConnect;
       socket.Close();
-    };
+    });
     QObject::connect(&socket, &QtProbeSocket::attemptFailed,
                      [this](const QString& why) { failures.push_back(why.toStdString()); });
   }
@@ -29,6 +29,7 @@ struct Recorder {
     insideConnect = false;
   }
   QtProbeSocket& socket;
+  zk::Connection connection;
   int events = 0;
   int eventsInsideConnect = 0;
   bool insideConnect = false;
@@ -119,7 +120,8 @@ TEST(QtProbeSocketTest, AClosedAttemptRaisesNothingLater) {
     auto socket = std::make_unique<QtProbeSocket>(first.port);
     std::vector<std::string> events;  // the listener each event belongs to
     std::string current = "first";
-    socket->onConnect = [&] { events.push_back(current); };
+    const zk::Connection socketConnect =
+        socket->onConnect.Connect([&] { events.push_back(current); });
 
     socket->Connect("127.0.0.1", 80);
     switch (then) {
@@ -163,14 +165,14 @@ TEST(QtProbeSocketTest, AConnectionEventOnItsWayIsDroppedWhenTheAttemptIsClosed)
     QtProbeSocket socket(first.port);
     int events = 0;
     int eventsWithoutConnection = 0;  // raised while no socket of it is connected
-    socket.onConnect = [&] {
+    const zk::Connection socketConnect = socket.onConnect.Connect([&] {
       ++events;
       bool connected = false;
       for (const QTcpSocket* t : socket.findChildren<QTcpSocket*>()) {
         connected = connected || t->state() == QAbstractSocket::ConnectedState;
       }
       if (!connected) ++eventsWithoutConnection;
-    };
+    });
     socket.Connect("127.0.0.1", 80);
     // Right behind the socket's own connected(), which has just sent the event on its way.
     auto* tcp = socket.findChild<QTcpSocket*>();

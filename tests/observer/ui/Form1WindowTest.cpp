@@ -26,6 +26,9 @@
 
 #include "Form1.h"
 #include "Form1Window.h"
+#include "Hostorix.h"
+#include "front/WindowFront.h"
+#include "platform/QtStatusBar.h"
 // Qt's "emit" keyword would break the reader, which uses the word as a name.
 #pragma push_macro("emit")
 #undef emit
@@ -89,32 +92,41 @@ class Form1WindowTest : public ::testing::Test {
     zk::ResetCurrentIniFile();
   }
   void Close() {
-    view_.reset();
-    form_.reset();
-    window_.reset();
+    front_.reset();
+    program_.reset();
+    desktop_ = nullptr;
   }
-  // The window with its logic, loaded and shown as the program does it. The tick is off: the
-  // test drives everything itself.
+  // The window with its logic in the window front, loaded and shown as the program does it.
+  // The tick is off: the test drives everything itself.
   void Open(const std::function<void(Form1Options&)>& adjust = {}) {
     Close();
     zk::ResetCurrentIniFile();
-    desktop_.calls.clear();
-    window_ = std::make_unique<Form1Window>(clock_);
-    Form1Options options;
-    options.settingsFile = dir_.filePath(QStringLiteral("Hostorix.ini")).toStdString();
-    options.logFallbackFolder.clear();
-    if (adjust) adjust(options);
-    form_ = std::make_unique<Form1>(
-        Form1Ports{window_->Window(), window_->StatusBar(), clock_, desktop_, messageBox_, socket_},
-        options);
-    form_->Tick.enabled = false;
-    view_ = std::make_unique<Form1View>(*window_, *form_);
-    window_->Window().Load();
-    if (form_->ShowAfterLoad()) window_->Window().Show();
+    HostorixParts parts;
+    parts.socket = &socket_;
+    parts.adjustOptions = [this, adjust](Form1Options& options) {
+      options.settingsFile = dir_.filePath(QStringLiteral("Hostorix.ini")).toStdString();
+      options.logFallbackFolder.clear();
+      options.chooseBannerByAge = nullptr;
+      if (adjust) adjust(options);
+    };
+    program_ = std::make_unique<HostorixProgram>(parts);
+    zk::qt::WindowFrontOptions options;
+    options.messages = &messageBox_;
+    options.services.clock = &clock_;
+    options.makeDesktop = [this](zk::qt::FormWindow&, zk::MessageBoxPort&, std::function<void()>) {
+      auto desktop = std::make_unique<zk::fake::Desktop>();
+      desktop_ = desktop.get();
+      return desktop;
+    };
+    front_ = std::make_unique<zk::qt::WindowFront>(*program_, std::move(options));
+    form().Tick.SetEnabled(false);
+    front_->Load();
   }
+  Form1& form() { return Form1Of(front_->logic()); }
+  zk::qt::FormWindow& window() { return front_->window(); }
   template <class W>
   W* Find(const char* name) {
-    W* w = window_->Window().findChild<W*>(QLatin1String(name));
+    W* w = window().findChild<W*>(QLatin1String(name));
     EXPECT_NE(w, nullptr) << "no " << name;
     return w;
   }
@@ -127,18 +139,17 @@ class Form1WindowTest : public ::testing::Test {
   QTemporaryDir dir_;
   QString oldCwd_;
   zk::fake::Clock clock_;
-  zk::fake::Desktop desktop_;
+  zk::fake::Desktop* desktop_ = nullptr;  // owned by the front
   zk::fake::MessageBox messageBox_;
   IdleSocket socket_;
-  std::unique_ptr<Form1Window> window_;
-  std::unique_ptr<Form1> form_;
-  std::unique_ptr<Form1View> view_;
+  std::unique_ptr<HostorixProgram> program_;
+  std::unique_ptr<zk::qt::WindowFront> front_;
 };
 
 TEST_F(Form1WindowTest, ShowsTheCaptionsTooltipsAndPanelsOfTheLogic) {
   Open();
-  EXPECT_EQ(window_->Window().windowTitle(), QStringLiteral("Hostorix"));
-  EXPECT_EQ(window_->Window().objectName(), QStringLiteral("Form1"));
+  EXPECT_EQ(window().windowTitle(), QStringLiteral("Hostorix"));
+  EXPECT_EQ(window().objectName(), QStringLiteral("Form1"));
 
   struct Case {
     const char* name;
@@ -178,8 +189,8 @@ TEST_F(Form1WindowTest, ShowsTheCaptionsTooltipsAndPanelsOfTheLogic) {
   for (const char* name : {"Btn_0", "Btn_3", "Btn_5", "Btn_10"}) {
     EXPECT_FALSE(Find<QToolButton>(name)->icon().isNull()) << name;
   }
-  EXPECT_EQ(Find<QWidget>("Image2")->toolTip(), QString::fromStdString(form_->Image2.toolTip));
-  EXPECT_FALSE(form_->Image2.toolTip.empty());
+  EXPECT_EQ(Find<QWidget>("Image2")->toolTip(), QString::fromStdString(form().Image2.ToolTip()));
+  EXPECT_FALSE(form().Image2.ToolTip().empty());
 
   // The interval list as the settings fill it (no settings file: 1:00), the placeholder host.
   auto* list = Find<QComboBox>("IntervalList");
@@ -196,7 +207,7 @@ TEST_F(Form1WindowTest, ShowsTheCaptionsTooltipsAndPanelsOfTheLogic) {
   EXPECT_EQ(panels.size(), 3);
   EXPECT_EQ(StatusPanel(zk::qt::QtStatusBar::kTimeName), QStringLiteral("21:09:49"));
   EXPECT_TRUE(StatusPanel(zk::qt::QtStatusBar::kDateName).contains(QStringLiteral("2026")));
-  form_->SetStatusText("Rufe example.org 21:09:49");
+  form().SetStatusText("Rufe example.org 21:09:49");
   EXPECT_EQ(StatusPanel(zk::qt::QtStatusBar::kTextName),
             QStringLiteral("Rufe example.org 21:09:49"));
 
@@ -217,27 +228,27 @@ TEST_F(Form1WindowTest, EachWidgetFollowsItsOwnModel) {
     std::function<QString()> shown;
     QString expected;
   } cases[] = {
-      {"DoPinkChk caption", [&] { form_->DoPinkChk.SetCaption("a"); },
+      {"DoPinkChk caption", [&] { form().DoPinkChk.SetCaption("a"); },
        [&] { return Find<QCheckBox>("DoPinkChk")->text(); }, "a"},
-      {"AutoStartChk caption", [&] { form_->AutoStartChk.SetCaption("b"); },
+      {"AutoStartChk caption", [&] { form().AutoStartChk.SetCaption("b"); },
        [&] { return Find<QCheckBox>("AutoStartChk")->text(); }, "b"},
-      {"NoteAllChk value", [&] { form_->NoteAllChk.SetValue(1); },
+      {"NoteAllChk value", [&] { form().NoteAllChk.SetValue(1); },
        [&] { return QString::number(Find<QCheckBox>("NoteAllChk")->checkState()); }, "2"},
-      {"Frame4", [&] { form_->Frame4.SetCaption("c"); },
+      {"Frame4", [&] { form().Frame4.SetCaption("c"); },
        [&] { return Find<QGroupBox>("Frame4")->title(); }, "c"},
-      {"Text1(0)", [&] { form_->Text1[0].SetCaption("d0"); },
+      {"Text1(0)", [&] { form().Text1[0].SetCaption("d0"); },
        [&] { return Find<QLabel>("Text1_0")->text(); }, "d0"},
-      {"Text1(1)", [&] { form_->Text1[1].SetCaption("d1"); },
+      {"Text1(1)", [&] { form().Text1[1].SetCaption("d1"); },
        [&] { return Find<QLabel>("Text1_1")->text(); }, "d1"},
-      {"Text1(2)", [&] { form_->Text1[2].SetCaption("d2"); },
+      {"Text1(2)", [&] { form().Text1[2].SetCaption("d2"); },
        [&] { return Find<QLabel>("Text1_2")->text(); }, "d2"},
-      {"IntervalList", [&] { form_->IntervalList.SetListIndex(12); },
+      {"IntervalList", [&] { form().IntervalList.SetListIndex(12); },
        [&] { return Find<QComboBox>("IntervalList")->currentText(); }, "30:00"},
-      {"ServerNameTB", [&] { form_->ServerNameTB.SetText("www.beispiel.example"); },
+      {"ServerNameTB", [&] { form().ServerNameTB.SetText("www.beispiel.example"); },
        [&] { return Find<QLineEdit>("ServerNameTB")->text(); }, "www.beispiel.example"},
-      {"Image1", [&] { form_->Image1.SetLeft(150); },
+      {"Image1", [&] { form().Image1.SetLeft(150); },
        [&] { return QString::number(Find<QWidget>("Image1")->x()); }, "10"},
-      {"Image2", [&] { form_->Image2.SetVisible(false); },
+      {"Image2", [&] { form().Image2.SetVisible(false); },
        [&] { return QString::number(Find<QWidget>("Image2")->isHidden()); }, "1"},
   };
   for (const Case& c : cases) {
@@ -252,13 +263,13 @@ TEST_F(Form1WindowTest, UsersEditsReachTheLogicAndItsSettings) {
   auto* host = Find<QLineEdit>("ServerNameTB");
   host->selectAll();
   QTest::keyClicks(host, QStringLiteral("web.example "));
-  EXPECT_EQ(form_->common.ServerName, "web.example");
+  EXPECT_EQ(form().common.ServerName, "web.example");
   auto* list = Find<QComboBox>("IntervalList");
   list->setFocus();
   QTest::keyClick(list, Qt::Key_Down);  // 1:00 -> 1:30
-  EXPECT_EQ(form_->common.IntervalSecs, 90);
+  EXPECT_EQ(form().common.IntervalSecs, 90);
   ClickCheckBox(Find<QCheckBox>("NoteAllChk"));
-  EXPECT_EQ(form_->NoteAllChk.Value(), 1);
+  EXPECT_EQ(form().NoteAllChk.Value(), 1);
 
   const std::string ini = dir_.filePath(QStringLiteral("Hostorix.ini")).toStdString();
   EXPECT_EQ(zk::ReadIniValue("Options", "Server", "?", ini), "web.example");
@@ -270,12 +281,12 @@ TEST_F(Form1WindowTest, ClickingStartStopWritesTheLoggingLinesInBlackAndResultsI
   Open();
   auto* box = Find<QCheckBox>("DoPinkChk");
   ClickCheckBox(box);
-  EXPECT_TRUE(form_->common.LoggingActive);
+  EXPECT_TRUE(form().common.LoggingActive);
   EXPECT_TRUE(box->isChecked());
-  form_->ReportProbeResult(true);
-  form_->ReportProbeResult(false);
+  form().ReportProbeResult(true);
+  form().ReportProbeResult(false);
   ClickCheckBox(box);
-  EXPECT_FALSE(form_->common.LoggingActive);
+  EXPECT_FALSE(form().common.LoggingActive);
 
   const QColor black(0, 0, 0), blue(0, 0, 255), red(255, 0, 0);
   const struct {
@@ -290,12 +301,12 @@ TEST_F(Form1WindowTest, ClickingStartStopWritesTheLoggingLinesInBlackAndResultsI
   };
   const auto lines = ShownLines(Log());
   ASSERT_EQ(lines.size(), std::size(expected));
-  ASSERT_EQ(form_->TB.LineCount(), std::size(expected));
+  ASSERT_EQ(form().TB.LineCount(), std::size(expected));
   for (std::size_t i = 0; i < lines.size(); ++i) {
     SCOPED_TRACE(expected[i].text);
     EXPECT_TRUE(kStamp.match(lines[i].text).hasMatch()) << lines[i].text.toStdString();
     EXPECT_EQ(lines[i].text.mid(20), QString::fromUtf8(expected[i].text));
-    EXPECT_EQ(lines[i].text, QString::fromStdString(form_->TB.Line(i).Text()));
+    EXPECT_EQ(lines[i].text, QString::fromStdString(form().TB.Line(i).Text()));
     ASSERT_FALSE(lines[i].colours.empty());
     for (const QColor& c : lines[i].colours) EXPECT_EQ(c, expected[i].colour);
   }
@@ -322,17 +333,17 @@ TEST_F(Form1WindowTest, ButtonsAndBannersDispatchByTheirIndex) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.widget);
     Open();
-    ASSERT_TRUE(window_->Window().isVisible());
-    const std::size_t loadCalls = desktop_.calls.size();
+    ASSERT_TRUE(window().isVisible());
+    const std::size_t loadCalls = desktop_->calls.size();
     QTest::mouseClick(Find<QWidget>(c.widget), Qt::LeftButton);
     if (c.desktopCall == nullptr) {
-      EXPECT_EQ(desktop_.calls.size(), loadCalls);
+      EXPECT_EQ(desktop_->calls.size(), loadCalls);
     } else {
-      ASSERT_GT(desktop_.calls.size(), loadCalls);
-      EXPECT_EQ(desktop_.calls.back(), c.desktopCall);
+      ASSERT_GT(desktop_->calls.size(), loadCalls);
+      EXPECT_EQ(desktop_->calls.back(), c.desktopCall);
     }
-    EXPECT_EQ(window_->Window().isVisible(), c.visible);
-    EXPECT_EQ(window_->Window().IsUnloaded(), c.unloaded);
+    EXPECT_EQ(window().isVisible(), c.visible);
+    EXPECT_EQ(window().IsUnloaded(), c.unloaded);
   }
 }
 
@@ -340,7 +351,7 @@ TEST_F(Form1WindowTest, EndButtonWritesTheEndLineAndSavesTheLogWithoutAsking) {
   Open();
   ClickCheckBox(Find<QCheckBox>("DoPinkChk"));
   QTest::mouseClick(Find<QToolButton>("Btn_0"), Qt::LeftButton);
-  ASSERT_TRUE(window_->Window().IsUnloaded());
+  ASSERT_TRUE(window().IsUnloaded());
   EXPECT_TRUE(messageBox_.shown.empty());
   const QStringList files =
       QDir(dir_.path()).entryList({QStringLiteral("Protokoll vom *.rtf")}, QDir::Files);
@@ -360,10 +371,10 @@ TEST_F(Form1WindowTest, EndButtonWritesTheEndLineAndSavesTheLogWithoutAsking) {
 
 TEST_F(Form1WindowTest, TheCloseBoxOnlyHidesTheWindow) {
   Open();
-  window_->Window().close();
-  EXPECT_FALSE(window_->Window().isVisible());
-  EXPECT_FALSE(window_->Window().IsUnloaded());
-  EXPECT_EQ(form_->TB.LineCount(), 1u);  // no end line
+  window().close();
+  EXPECT_FALSE(window().isVisible());
+  EXPECT_FALSE(window().IsUnloaded());
+  EXPECT_EQ(form().TB.LineCount(), 1u);  // no end line
   EXPECT_TRUE(QDir(dir_.path()).entryList({QStringLiteral("*.rtf")}, QDir::Files).isEmpty());
 }
 

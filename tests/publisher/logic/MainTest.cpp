@@ -24,9 +24,9 @@ const std::string kStillActiveQuestion =
 
 TEST(MainStartUp, RunsItsStepsInOrderAndNoUpdate) {
   MainRig rig;
-  rig.m().Image2.onViewChanged = [&] {
+  const zk::Connection image2ViewChanged = rig.m().Image2.onViewChanged.Connect([&] {
     rig.journal.Add(rig.m().Image2.Visible() ? "Image2 shown" : "Image2 hidden");
-  };
+  });
   rig.StoreLogin(kServer);
   rig.m().Form_Load();
 
@@ -82,7 +82,7 @@ TEST(MainStartUp, SecondInstanceWarnsAndEndsAtOnce) {
   EXPECT_EQ(rig.journal.lines,
             (Lines{"Caption(Telvira (V2 Beta 1))", "MsgBox(48)"}));  // not shown, nothing loaded
   EXPECT_FALSE(rig.m().Image2.Visible());
-  EXPECT_FALSE(rig.m().Tick.enabled);
+  EXPECT_FALSE(rig.m().Tick.Enabled());
 
   // Nothing runs any more, and an unload raised afterwards stores nothing: the first
   // instance's stored login stays as it is.
@@ -121,14 +121,14 @@ TEST(MainStartUp, ControlsCarryTheirCaptions) {
       {m.Command1[3].Caption(), "&Hilfe"},
       {m.Command1[4].Caption(), "Man. Update"},
       {m.AutoStartChk.Caption(), "&AutoStart"},
-      {m.Image1.toolTip,
+      {m.Image1.ToolTip(),
        "Klicken Sie hier, um noch mehr interessante Brisolde-Programme kennenzulernen ..."},
   };
   for (const auto& [actual, expected] : captions) EXPECT_EQ(actual, expected);
-  EXPECT_EQ(std::count_if(m.FtpTB.begin(), m.FtpTB.end(), [](auto& t) { return t.masked; }), 1);
-  EXPECT_TRUE(m.FtpTB[3].masked);
-  EXPECT_EQ(m.Tick.interval, 1000);
-  EXPECT_TRUE(m.Tick.enabled);
+  EXPECT_EQ(std::count_if(m.FtpTB.begin(), m.FtpTB.end(), [](auto& t) { return t.Masked(); }), 1);
+  EXPECT_TRUE(m.FtpTB[3].Masked());
+  EXPECT_EQ(m.Tick.Interval(), 1000);
+  EXPECT_TRUE(m.Tick.Enabled());
 }
 
 // ---- Tick ----------------------------------------------------------------------------------
@@ -175,10 +175,9 @@ TEST(MainTick, CounterWrapsAt60000AndZeroIsADueTick) {
     rig.Start(c.updateType);
     rig.m().TickCount = c.startCount;
     int highest = 0;
-    rig.m().Tick.onTick = [&, inner = rig.m().Tick.onTick] {
-      inner();
-      highest = std::max(highest, rig.m().TickCount);
-    };
+    // Listens after the logic's own tick handler.
+    const zk::Connection tickWatch =
+        rig.m().Tick.onTick.Connect([&] { highest = std::max(highest, rig.m().TickCount); });
     EXPECT_EQ(TicksWithAddressLookups(rig, c.ticks), c.due);
     EXPECT_LT(highest, 60000);
   }
@@ -428,7 +427,7 @@ TEST(MainClose, ShutDownRunsItsStepsInOrder) {
              "ShellOpen(mailto:beta@brisolde.example?subject=BETA-Report: Telvira 1.99, "
              "Win=6.1.0,0)"}));
   EXPECT_TRUE(rig.m().Ended());
-  EXPECT_FALSE(rig.m().Tick.enabled);
+  EXPECT_FALSE(rig.m().Tick.Enabled());
 }
 
 TEST(MainClose, NoUpdateStartsWhileTheProgramEnds) {

@@ -83,13 +83,13 @@ class FakeInetTransfer : public InetTransferPort {
     body = std::move(answer);
     readPos = 0;
     executing = stillExecutingWhileRead;
-    if (onStateChanged) onStateChanged(12);
+    onStateChanged.Raise(12);
   }
   // The running request fails (state 11).
   void Fail(int code, std::string info) {
     responseCode = code;
     responseInfo = std::move(info);
-    if (onStateChanged) onStateChanged(11);
+    onStateChanged.Raise(11);
   }
 };
 

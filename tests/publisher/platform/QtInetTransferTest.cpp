@@ -68,10 +68,10 @@ class ClosedPort {
 class InetTransferTest : public ::testing::Test {
  protected:
   InetTransferTest() {
-    transfer_.onStateChanged = [this](int state) {
+    stateListener_ = transfer_.onStateChanged.Connect([this](int state) {
       states_.push_back(state);
       if (onState_) onState_(state);
-    };
+    });
   }
   int StartEcho(std::vector<std::string> args) {
     args.push_back("--request-log");
@@ -97,6 +97,7 @@ class InetTransferTest : public ::testing::Test {
   TempDir tmp_;
   std::optional<ServerProcess> echo_;
   QtInetTransfer transfer_;
+  zk::Connection stateListener_;
   std::vector<int> states_;
   std::function<void(int)> onState_;
 };

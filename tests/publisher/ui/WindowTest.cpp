@@ -25,10 +25,12 @@
 #include <string>
 #include <vector>
 
-#include "MainWindow.h"
-#include "MessageRouting.h"
 #include "PublisherFakes.h"
+#include "Telvira.h"
+#include "front/TestHooks.h"
+#include "front/WindowFront.h"
 #include "platform/QtEventPump.h"
+#include "platform/QtStatusBar.h"
 #include "platform/SessionEnd.h"
 #include "ui_Main.h"
 
@@ -110,6 +112,24 @@ class BoxAnswerer {
   QElapsedTimer openFor_;
 };
 
+// Telvira in the window front, with the parts the tests look at.
+struct TelviraWindow {
+  TelviraWindow(NetworkPorts network, zk::qt::WindowFrontOptions options)
+      : program(network), front(program, std::move(options)) {}
+  void Load() { front.Load(); }
+  bool EndedAtOnce() const { return front.EndedAtOnce(); }
+  Main& logic() { return MainOf(front.logic()); }
+  zk::qt::FormWindow& window() { return front.window(); }
+  const Ui::Main& form() { return WidgetsOf(front.form()); }
+  zk::qt::QtStatusBar& statusBar() { return front.statusBar(); }
+  zk::RoutedMessageBox& messages() { return front.messages(); }
+  zk::qt::SessionEnd* sessionEnd() { return front.sessionEnd(); }
+  QTimer& tickTimer() { return front.tickTimer(); }
+
+  TelviraProgram program;
+  zk::qt::WindowFront front;
+};
+
 // The window on fakes; the program file lies in a temporary folder (documents go there).
 class WindowTest : public ::testing::Test {
  public:
@@ -126,7 +146,7 @@ class WindowTest : public ::testing::Test {
   FakeAddressSource addresses;
   zk::fake::Desktop* desktop = nullptr;  // owned by the window
   std::function<void()> trayShow;        // what the window gave the desktop for its tray
-  std::unique_ptr<MainWindow> window;
+  std::unique_ptr<TelviraWindow> window;
 
   void SetUp() override {
     app.exePath = dir / "telvira";
@@ -151,8 +171,8 @@ class WindowTest : public ::testing::Test {
   }
 
   void Build(int tickMs = 1000) {
-    WindowOptions options;
-    options.tickMs = tickMs;
+    zk::qt::WindowFrontOptions options;
+    options.hooks.tickMs = tickMs;
     options.makeDesktop = [this](zk::qt::FormWindow&, zk::MessageBoxPort&,
                                  std::function<void()> show) {
       auto d = std::make_unique<zk::fake::Desktop>();
@@ -160,8 +180,9 @@ class WindowTest : public ::testing::Test {
       trayShow = std::move(show);
       return d;
     };
-    window = std::make_unique<MainWindow>(
-        Services{eventPump, beep, clock, settings, random, inet, ftp, addresses}, options);
+    options.services = {&eventPump, &beep, &clock, &settings, &random};
+    window = std::make_unique<TelviraWindow>(NetworkPorts{&inet, &ftp, &addresses},
+                                             std::move(options));
   }
   void BuildAndLoad(int tickMs = 1000) {
     Build(tickMs);
@@ -372,7 +393,8 @@ TEST_F(WindowTest, HideTheCloseBoxAndTheTrayIcon) {
   EXPECT_FALSE(window->window().IsUnloaded()) << "the close box only hides";
 
   // Every mouse action on the tray icon brings the window back.
-  const zk::qt::DesktopConfig config = DesktopConfigFor(trayShow, QIcon());
+  const zk::qt::DesktopConfig config =
+      zk::qt::DesktopConfigOf(window->program, trayShow, QIcon());
   const std::function<void()>* hooks[] = {&config.trayLeftDown, &config.trayLeftDoubleClick,
                                           &config.trayRightDown, &config.trayRightDoubleClick};
   for (const auto* hook : hooks) {
@@ -533,6 +555,7 @@ TEST_F(WindowTest, ASecondInstanceSaysSoAndEndsAtOnceWithoutStoringAnything) {
 }
 
 TEST(MessageLogTest, OneLinePerMessageWithItsStyleAndLineBreaksWrittenOut) {
+  using zk::qt::MessageLog;
   struct Case {
     std::string text;
     int style;
@@ -560,7 +583,11 @@ TEST(TickIntervalTest, OnlyWholeMillisecondsFromTenToAThousandCount) {
       {"1000", 1000},  {"1001", 1000}, {"-50", 1000}, {"1e2", 1000},  {"abc", 1000}};
   for (const auto& [value, ms] : cases) {
     test::ScopedEnv env("TELVIRA_TICK_MS", value);
-    EXPECT_EQ(TickIntervalFromEnvironment(), ms) << (value ? value : "(unset)");
+    TelviraProgram program;
+    const int hook = zk::qt::ReadTestHooks(program.Spec().command, program.ShortestTickMs(),
+                                           program.LongestTickMs())
+                         .tickMs;
+    EXPECT_EQ(hook > 0 ? hook : 1000, ms) << (value ? value : "(unset)");
   }
 }
 

@@ -1,3 +1,5 @@
+// Both built programs, started as a user's desktop starts them (offscreen here), end cleanly
+// with exit code 0 when the session ends by a signal.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -6,7 +8,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
-#include "TestSupport.h"
+#include "QtTestSupport.h"
 
 namespace zk::qt {
 namespace {
