@@ -1,10 +1,12 @@
 // The Internet failures: each kind's number, the upload's system text and the echo request's
-// short text; the failure line of an HTTP status.
+// short text; the failure line of an HTTP status; which failure lines the echo request holds
+// back.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "EchoAnswer.h"
 #include "InetFailure.h"
 
 namespace telvira::test {
@@ -92,6 +94,29 @@ TEST(InetFailure, AnHttpStatusKeepsTheServersNumberAndReason) {
     EXPECT_EQ(error.failure, InetFailure::kHttpStatus);
     EXPECT_EQ(error.Number(), c.status);
     EXPECT_EQ(EchoFailureLine(error), c.line);
+  }
+}
+
+TEST(EchoAnswer, OnlyTheTwoKnownFailureLinesAreHeldBack) {
+  struct Case {
+    std::string text;
+    bool heldBack;
+  };
+  const std::vector<Case> cases{
+      {"12007: Name nicht aufgelöst", true},
+      {"12029: Verbindung kann nicht hergestellt werden", true},
+      {"12002: Zeitlimit überschritten", false},
+      {"12030: Verbindung wurde unerwartet beendet", false},
+      {"12007: Name nicht aufgelöst\r\n", false},
+      {" 12007: Name nicht aufgelöst", false},
+      {"12007: name nicht aufgelöst", false},
+      {"12029: ", false},
+      {"Name nicht aufgelöst", false},
+      {"203.0.113.5", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsHeldBackEchoFailure(c.text), c.heldBack) << "'" << c.text << "'";
   }
 }
 
