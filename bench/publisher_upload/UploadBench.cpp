@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CurlFtpClient.h"
+#include "InetFailure.h"
 #include "ServerProcess.h"
 
 extern char** environ;
@@ -57,7 +58,7 @@ void BM_CurlFtpClientPublication(benchmark::State& state) {
                     client.Connect("127.0.0.1", site.server->port(), "tester", "geheim", !active) &&
                     client.SetCurrentDirectory("htdocs") &&
                     client.PutFile(site.localFile, "netmeeting.cnf", true);
-    const int error = client.LastError();
+    const int error = telvira::InetFailureNumber(client.LastFailure());
     client.CloseConnection();
     client.CloseInternet();
     if (!ok) {

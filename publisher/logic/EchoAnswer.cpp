@@ -1,5 +1,6 @@
 #include "EchoAnswer.h"
 
+#include "InetFailure.h"
 #include "Strings.h"
 #include "ZKSAMMLUNG2DIVFU/Template.h"
 #include "runtime/Maker.h"
@@ -46,6 +47,13 @@ bool IsHostWithPort(std::string_view host) {
 }
 
 }  // namespace
+
+bool IsHeldBackEchoFailure(std::string_view text) {
+  for (const InetFailure failure : {InetFailure::kNameNotResolved, InetFailure::kCannotConnect}) {
+    if (text == EchoFailureLine(InetError::Of(failure))) return true;
+  }
+  return false;
+}
 
 std::string CheckedEchoHost(std::string_view configured) {
   const std::string host = TrimBlanks(configured);

@@ -5,10 +5,10 @@
 
 namespace telvira {
 
-// Final texts of a failed request that are held back without any status change.
-inline constexpr const char* kEchoFailureUnresolved = "12007: Name nicht aufgelöst";
-inline constexpr const char* kEchoFailureNoConnection =
-    "12029: Verbindung kann nicht hergestellt werden";
+// Whether a final text is one of the failure lines of a request that are held back without
+// any status change: the echo host's name not resolved, no connection to it (EchoFailureLine of
+// kNameNotResolved and kCannotConnect).
+bool IsHeldBackEchoFailure(std::string_view text);
 
 // The configured echo host, trimmed of blanks. A text that is not a plain host name, IPv4
 // address or bracketed IPv6 address (each optionally with ":" and a port) would change the

@@ -3,13 +3,12 @@
 #include <string>
 
 #include "EchoAnswer.h"
+#include "InetFailure.h"
 #include "Main.h"
 
 namespace telvira {
 namespace {
 
-constexpr int kStateError = 11;
-constexpr int kStateResponseCompleted = 12;
 constexpr int kChunkSize = 1024;
 
 }  // namespace
@@ -23,10 +22,9 @@ bool Main::InetCtrlBusy() const {
 void Main::InetCtrl_StateChanged(int state) {
   if (Ended()) return;
   auto& inet = ports_.inetCtrl;
-  if (state == kStateError) {
-    InetCtrlProcessReceivedData(std::to_string(inet.ResponseCode()) + ": " + inet.ResponseInfo(),
-                                false);
-  } else if (state == kStateResponseCompleted) {
+  if (state == kInetStateError) {
+    InetCtrlProcessReceivedData(EchoFailureLine(inet.LastFailure()), false);
+  } else if (state == kInetStateResponseCompleted) {
     if (inetReading_) return;  // the answer is being read already
     inetReading_ = true;
     std::string data;
@@ -35,7 +33,7 @@ void Main::InetCtrl_StateChanged(int state) {
       before = data.size();
       const InetTransferPort::Chunk chunk = inet.GetChunk(kChunkSize);
       if (chunk.failed) {
-        data = std::to_string(chunk.errorNumber) + ": " + chunk.errorDescription;
+        data = EchoFailureLine(chunk.error);
         InetCtrlProcessReceivedData(data, false);
       } else {
         data += chunk.data;
@@ -58,7 +56,7 @@ void Main::InetCtrlProcessReceivedData(const std::string& sData, bool bDataOK) {
     return;
   }
   if (Ended()) return;
-  if (sData == kEchoFailureUnresolved || sData == kEchoFailureNoConnection) return;
+  if (IsHeldBackEchoFailure(sData)) return;
   // Only a well-formed address goes on; anything else (an error page, markup, nothing) is
   // no address.
   HandleIpResult(EchoAnswerAddress(sData));

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "InetFailure.h"
 #include "runtime/Event.h"
 
 namespace telvira {
 
 // The Internet Transfer control: one asynchronous HTTP GET at a time, reporting its progress
-// as state numbers on the user-interface thread (11 = error, 12 = response completed).
+// as state numbers on the user-interface thread (kInetStateError, 11, and
+// kInetStateResponseCompleted, 12).
 class InetTransferPort {
  public:
   virtual ~InetTransferPort() = default;
@@ -27,18 +29,16 @@ class InetTransferPort {
   struct Chunk {
     std::string data;  // UTF-8 text, empty when nothing is left
     bool failed = false;
-    int errorNumber = 0;
-    std::string errorDescription;
+    InetError error;  // what went wrong, when failed
   };
   // The next part of the response body, at most maxChars characters.
   virtual Chunk GetChunk(int maxChars) = 0;
-  // Number and text of the last error (valid after state 11).
-  virtual int ResponseCode() const = 0;
-  virtual std::string ResponseInfo() const = 0;
+  // What went wrong with the last request (valid after state 11).
+  virtual InetError LastFailure() const = 0;
 };
 
 // An FTP client driven step by step, like the Internet functions: open, connect and log in,
-// change directory, store one file, close. Each failing step leaves an error number and the
+// change directory, store one file, close. Each failing step leaves what went wrong and the
 // server's last reply for the failure text.
 class FtpClientPort {
  public:
@@ -52,11 +52,9 @@ class FtpClientPort {
                        bool binary) = 0;
   virtual void CloseConnection() = 0;
   virtual void CloseInternet() = 0;
-  // The error number of the step that failed last (Internet-function numbers, e.g. 12007).
-  virtual int LastError() const = 0;
-  // The system text for an error number (may end with CR LF; empty when none is known).
-  virtual std::string ErrorMessage(int number) const = 0;
-  // The server's last response text (its reply lines), for error 12003.
+  // What made the step that failed last go wrong (kNone while nothing has failed).
+  virtual InetFailure LastFailure() const = 0;
+  // The server's last response text (its reply lines), which explains kServerRefused.
   virtual std::string LastResponseInfo() const = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "SimpleFtpMod.h"
 
+#include "InetFailure.h"
 #include "Strings.h"
 #include "ZKSAMMLUNG2DIVFU/Text.h"
 
@@ -14,7 +15,7 @@ bool SimpleFtpMod::FtpSingleFileUpload(const std::string& server, const std::str
                                        std::string& result) {
   // A server's reply may quote what it was sent; the password stays out of the text.
   const auto fail = [&](const char* operation) {
-    result = MaskSecret(FtpErrorText(ftp_.LastError(), operation), password);
+    result = MaskSecret(FtpErrorText(InetFailureNumber(ftp_.LastFailure()), operation), password);
     return true;
   };
 
@@ -54,9 +55,11 @@ bool SimpleFtpMod::FtpSingleFileUpload(const std::string& server, const std::str
 }
 
 std::string SimpleFtpMod::FtpErrorText(std::int32_t number, const std::string& operation) {
-  std::string text = operation + " error code: " + std::to_string(number) +
-                     " Message: " + zk::CutAtNul(ftp_.ErrorMessage(number));
-  if (number == kFtpExtendedError) text += "\r\n" + zk::CutAtNul(ftp_.LastResponseInfo());
+  std::string text =
+      operation + " error code: " + std::to_string(number) + " Message: " + FtpSystemText(number);
+  if (number == InetFailureNumber(InetFailure::kServerRefused)) {
+    text += "\r\n" + zk::CutAtNul(ftp_.LastResponseInfo());
+  }
   return text;
 }
 

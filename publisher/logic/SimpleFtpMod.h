@@ -9,8 +9,6 @@
 namespace telvira {
 
 inline constexpr const char* kFtpAgent = "ZKFTPSingleFileUpload";
-// The Internet functions' number for "the server refused something; see its last reply".
-inline constexpr std::int32_t kFtpExtendedError = 12003;
 
 class SimpleFtpMod {
  public:
@@ -25,8 +23,9 @@ class SimpleFtpMod {
                            const std::string& localFile, const std::string& remoteDir,
                            const std::string& remoteFile, std::string& result);
 
-  // operation + " error code: " + number + " Message: " + the system text; for 12003 also
-  // CR LF and the server's last reply.
+  // operation + " error code: " + number + " Message: " + the system text of that number
+  // (FtpSystemText); for the number of a refusal (kServerRefused, 12003) also CR LF and the
+  // server's last reply.
   std::string FtpErrorText(std::int32_t number, const std::string& operation);
 
  private:

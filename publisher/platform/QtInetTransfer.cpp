@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "runtime/Cp1252.h"
 
@@ -15,38 +16,34 @@ namespace telvira {
 
 namespace {
 
-struct ErrorText {
-  int code;
-  const char* text;
-};
+// The failure text of a longer body (kResponseTooLong) names this limit.
+static_assert(QtInetTransfer::kMaxBodyBytes == 65536);
 
-ErrorText MapNetworkError(QNetworkReply::NetworkError error) {
+InetFailure MapNetworkError(QNetworkReply::NetworkError error) {
   switch (error) {
     case QNetworkReply::HostNotFoundError:
-      return {QtInetTransfer::kErrorNameNotResolved, "Name nicht aufgelöst"};
+      return InetFailure::kNameNotResolved;
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::NetworkSessionFailedError:
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::UnknownNetworkError:
-      return {QtInetTransfer::kErrorCannotConnect, "Verbindung kann nicht hergestellt werden"};
+      return InetFailure::kCannotConnect;
     case QNetworkReply::TimeoutError:
-      return {QtInetTransfer::kErrorTimeout, "Zeitlimit überschritten"};
+      return InetFailure::kTimeout;
     case QNetworkReply::RemoteHostClosedError:
     case QNetworkReply::OperationCanceledError:
-      return {QtInetTransfer::kErrorConnectionAborted, "Verbindung wurde unerwartet beendet"};
+      return InetFailure::kConnectionAborted;
     case QNetworkReply::SslHandshakeFailedError:
-      return {QtInetTransfer::kErrorSecureChannel, "Fehler im sicheren Kanal"};
+      return InetFailure::kSecureChannel;
     case QNetworkReply::TooManyRedirectsError:
     case QNetworkReply::InsecureRedirectError:
-      return {QtInetTransfer::kErrorRedirectFailed, "Umleitung fehlgeschlagen"};
+      return InetFailure::kRedirectFailed;
     case QNetworkReply::ProtocolUnknownError:
-      return {QtInetTransfer::kErrorUnknownScheme, "Unbekanntes Protokoll"};
+      return InetFailure::kUnknownScheme;
     default:
-      return {QtInetTransfer::kErrorInvalidResponse, "Ungültige Serverantwort"};
+      return InetFailure::kInvalidResponse;
   }
 }
-
-constexpr const char* kTooLongText = "Ungültige Serverantwort (länger als 65536 Bytes)";
 
 }  // namespace
 
@@ -57,7 +54,7 @@ QtInetTransfer::QtInetTransfer() : manager_(std::make_unique<QNetworkAccessManag
   QObject::connect(&deadline_, &QTimer::timeout, &context_, [this] {
     if (!executing_ || !reply_) return;
     DropReply();
-    Fail(kErrorTimeout, "Zeitlimit überschritten");
+    Fail(InetError::Of(InetFailure::kTimeout));
   });
 }
 
@@ -84,8 +81,7 @@ void QtInetTransfer::Execute(const std::string& url) {
   const std::uint64_t serial = ++serial_;
   body_.clear();
   readPos_ = 0;
-  responseCode_ = 0;
-  responseInfo_.clear();
+  failure_ = InetError{};
   executing_ = true;
 
   const QUrl target(QString::fromStdString(url), QUrl::StrictMode);
@@ -96,11 +92,7 @@ void QtInetTransfer::Execute(const std::string& url) {
     // Reported later, like every other end of a request: Execute itself returns at once.
     QTimer::singleShot(0, &context_, [this, serial, badScheme] {
       if (serial != serial_ || !executing_) return;
-      if (badScheme) {
-        Fail(kErrorUnknownScheme, "Unbekanntes Protokoll");
-      } else {
-        Fail(kErrorInvalidUrl, "Ungültige URL");
-      }
+      Fail(InetError::Of(badScheme ? InetFailure::kUnknownScheme : InetFailure::kInvalidUrl));
     });
     return;
   }
@@ -114,7 +106,7 @@ void QtInetTransfer::Execute(const std::string& url) {
     const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid() && length.toLongLong() > kMaxBodyBytes) {
       DropReply();
-      Fail(kErrorInvalidResponse, kTooLongText);
+      Fail(InetError::Of(InetFailure::kResponseTooLong));
     }
   });
   QObject::connect(reply_, &QNetworkReply::readyRead, &context_, [this, serial] {
@@ -131,7 +123,7 @@ void QtInetTransfer::OnReadyRead() {
   const QByteArray data = reply_->readAll();
   if (body_.size() + data.size() > kMaxBodyBytes) {
     DropReply();
-    Fail(kErrorInvalidResponse, kTooLongText);
+    Fail(InetError::Of(InetFailure::kResponseTooLong));
     return;
   }
   body_.append(data);
@@ -147,33 +139,30 @@ void QtInetTransfer::OnFinished() {
       const QByteArray reason =
           reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
       DropReply();
-      Fail(code, reason.isEmpty()
-                     ? std::string("HTTP-Fehler")
-                     : zk::FromCp1252(std::string_view(reason.constData(),
-                                                       static_cast<std::size_t>(reason.size()))));
+      Fail(InetError::HttpStatus(
+          code, zk::FromCp1252(std::string_view(reason.constData(),
+                                                static_cast<std::size_t>(reason.size())))));
       return;
     }
   }
   const QNetworkReply::NetworkError error = reply_->error();
   if (error != QNetworkReply::NoError) {
     DropReply();
-    const ErrorText e = MapNetworkError(error);
-    Fail(e.code, e.text);
+    Fail(InetError::Of(MapNetworkError(error)));
     return;
   }
   QNetworkReply* const current = reply_;
   OnReadyRead();                  // whatever is left of the body
   if (reply_ != current) return;  // the rest made it too long, and that is reported
   DropReply();
-  Report(kStateCompleted);
+  Report(kInetStateResponseCompleted);
 }
 
-void QtInetTransfer::Fail(int code, const std::string& info) {
-  responseCode_ = code;
-  responseInfo_ = info;
+void QtInetTransfer::Fail(InetError error) {
+  failure_ = std::move(error);
   body_.clear();
   readPos_ = 0;
-  Report(kStateError);
+  Report(kInetStateError);
 }
 
 void QtInetTransfer::Report(int state) {

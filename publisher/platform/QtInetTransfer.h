@@ -1,15 +1,15 @@
 #pragma once
 // The Internet Transfer control of the IP-echo request, realised with QNetworkAccessManager:
 // one asynchronous HTTP GET at a time, whose end is reported on the thread that owns this
-// object (the user-interface thread) as state 11 (error, with ResponseCode and ResponseInfo)
+// object (the user-interface thread) as state 11 (error, with what went wrong in LastFailure)
 // or state 12 (response completed, body readable with GetChunk).
 //
 // Choices made here:
 // - No proxy. The echo service must see the address the PC itself goes out with; through a
 //   proxy it would answer with the proxy's address.
-// - An HTTP status outside 200..299 is an error (state 11, ResponseCode = the status number,
-//   ResponseInfo = the server's reason text): an error page must never be taken for the
-//   address. Redirects are followed (at most 5).
+// - An HTTP status outside 200..299 is an error (state 11, kHttpStatus with the status number
+//   and the server's reason text): an error page must never be taken for the address.
+//   Redirects are followed (at most 5).
 // - The body is decoded as Windows-1252, byte by byte, as the control hands text out in the
 //   system's code page; one byte is one character, so GetChunk(n) gives at most n bytes' worth.
 // - A request ends after at most 30 s (settable) and a body of more than 64 KiB is refused,
@@ -33,22 +33,8 @@ namespace telvira {
 
 class QtInetTransfer : public InetTransferPort {
  public:
-  static constexpr int kStateError = 11;
-  static constexpr int kStateCompleted = 12;
   static constexpr int kDefaultTimeoutMs = 30000;
   static constexpr std::int64_t kMaxBodyBytes = 64 * 1024;
-
-  // Error numbers and texts reported with state 11 (besides HTTP status numbers).
-  static constexpr int kErrorTimeout = 12002;
-  static constexpr int kErrorInternal = 12004;
-  static constexpr int kErrorInvalidUrl = 12005;
-  static constexpr int kErrorUnknownScheme = 12006;
-  static constexpr int kErrorNameNotResolved = 12007;
-  static constexpr int kErrorCannotConnect = 12029;
-  static constexpr int kErrorConnectionAborted = 12030;
-  static constexpr int kErrorInvalidResponse = 12152;
-  static constexpr int kErrorRedirectFailed = 12156;
-  static constexpr int kErrorSecureChannel = 12157;
 
   QtInetTransfer();
   ~QtInetTransfer() override;
@@ -63,13 +49,12 @@ class QtInetTransfer : public InetTransferPort {
   bool StillExecuting() const override { return executing_; }
   void Cancel() override;
   Chunk GetChunk(int maxChars) override;
-  int ResponseCode() const override { return responseCode_; }
-  std::string ResponseInfo() const override { return responseInfo_; }
+  InetError LastFailure() const override { return failure_; }
 
  private:
   void OnReadyRead();
   void OnFinished();
-  void Fail(int code, const std::string& info);
+  void Fail(InetError error);
   void Report(int state);
   void DropReply();
 
@@ -82,8 +67,7 @@ class QtInetTransfer : public InetTransferPort {
   std::uint64_t serial_ = 0;  // the request that events belong to
   QByteArray body_;
   qsizetype readPos_ = 0;
-  int responseCode_ = 0;
-  std::string responseInfo_;
+  InetError failure_;
 };
 
 }  // namespace telvira

@@ -153,15 +153,17 @@ TEST(EchoAnswer, FailedChunkReadBeepsCancelsAndPublishesNothing) {
   const std::vector<Case> cases{
       // The error text stands at the end of the loop and is no address.
       {"read error",
-       {{"203.0", false, 0, ""}, {"", true, 35761, "Zeitüberschreitung"}, {"", false, 0, ""}},
+       {{"203.0", false, {}}, {"", true, InetError::Of(InetFailure::kTimeout)}, {"", false, {}}},
        {kNoAddressRouter}},
       // An error text that equals a known failure text is held back without a status.
       {"known failure",
-       {{"", true, 12029, "Verbindung kann nicht hergestellt werden"}, {"", false, 0, ""}},
+       {{"", true, InetError::Of(InetFailure::kCannotConnect)}, {"", false, {}}},
        {}},
       // Data after the error is appended to the error text: still no address.
       {"data after the error",
-       {{"", true, 1, "x"}, {"203.0.113.5", false, 0, ""}, {"", false, 0, ""}},
+       {{"", true, InetError::Of(InetFailure::kConnectionAborted)},
+        {"203.0.113.5", false, {}},
+        {"", false, {}}},
        {kNoAddressRouter}},
   };
   for (const auto& c : cases) {
@@ -180,7 +182,8 @@ TEST(EchoAnswer, FailedChunkReadBeepsCancelsAndPublishesNothing) {
 }
 
 TEST(EchoAnswer, KnownFailureTextsAsBodyChangeNothing) {
-  for (const char* text : {kEchoFailureUnresolved, kEchoFailureNoConnection}) {
+  for (const char* text :
+       {"12007: Name nicht aufgelöst", "12029: Verbindung kann nicht hergestellt werden"}) {
     SCOPED_TRACE(text);
     RouterRig rig;
     rig.inet.Complete(text);
@@ -191,15 +194,14 @@ TEST(EchoAnswer, KnownFailureTextsAsBodyChangeNothing) {
 }
 
 TEST(EchoError, ErrorStateBeepsOnceCancelsAndLeavesTheStatus) {
-  const std::vector<std::pair<int, std::string>> errors{
-      {12007, "Name nicht aufgelöst"},
-      {12029, "Verbindung kann nicht hergestellt werden"},
-      {12002, "Zeitüberschreitung der Anforderung"}};
-  for (const auto& [code, info] : errors) {
-    SCOPED_TRACE(code);
+  const std::vector<InetError> errors{
+      InetError::Of(InetFailure::kNameNotResolved), InetError::Of(InetFailure::kCannotConnect),
+      InetError::Of(InetFailure::kTimeout), InetError::HttpStatus(404, "Not Found")};
+  for (const auto& error : errors) {
+    SCOPED_TRACE(EchoFailureLine(error));
     RouterRig rig;
     rig.statusBar.SetStatusText("Offline");
-    rig.inet.Fail(code, info);
+    rig.inet.Fail(error);
     EXPECT_EQ(rig.beep.count, 1);
     EXPECT_EQ(rig.inet.cancels, 1);
     EXPECT_FALSE(rig.inet.executing);
@@ -244,7 +246,7 @@ TEST(EchoBusy, TickInsideTheWaitingLoopStartsNoSecondRequest) {
     // A request started inside the loop would keep it waiting; end it so the test ends.
     if (rig.eventPump.calls >= 3) rig.inet.executing = false;
   };
-  rig.inet.Fail(12029, "Verbindung kann nicht hergestellt werden");
+  rig.inet.Fail(InetError::Of(InetFailure::kCannotConnect));
   EXPECT_EQ(rig.m().TickCount, 30);
   EXPECT_EQ(rig.inet.executed.size(), 1u);
   EXPECT_EQ(rig.beep.count, 1);

@@ -113,7 +113,7 @@ TEST(PublishIpDocument, FailureShowsTheResultAndLeavesNoFile) {
   MainRig rig;
   rig.Start();
   rig.ftp.failAt = "PutFile";
-  rig.ftp.errorNumber = 12003;
+  rig.ftp.failure = InetFailure::kServerRefused;
   rig.ftp.lastResponse = "553 Could not create file.";
   bool fileDuringMessage = true;
   rig.messageBox.whileOpen = [&] { fileDuringMessage = rig.DocumentLeftInProgramFolder(); };
@@ -136,7 +136,7 @@ TEST(PublishIpDocument, LastingFailureInTimerModeComesAgainOnEveryDueTick) {
   rig.addresses.addresses = {"80.1.2.3"};
   rig.Start(/*updateType=*/1);
   rig.ftp.failAt = "Connect";
-  rig.ftp.errorNumber = 12029;
+  rig.ftp.failure = InetFailure::kCannotConnect;
   rig.Ticks(60);
   EXPECT_EQ(rig.MessageStyles(), (std::vector<int>{16, 16}));
   EXPECT_FALSE(rig.DocumentLeftInProgramFolder());
@@ -249,7 +249,7 @@ TEST(PublishIpDocument, PasswordNeverAppearsInStatusOrMessages) {
   rig.Start();
   rig.m().HandleIpResult("203.0.113.5");  // success
   rig.ftp.failAt = "Connect";
-  rig.ftp.errorNumber = 12003;
+  rig.ftp.failure = InetFailure::kServerRefused;
   rig.ftp.lastResponse = std::string("530 PASS ") + kPassword + " refused";
   rig.m().HandleIpResult("203.0.113.6");  // failure quoting the password
   rig.m().Command1[1].Click();

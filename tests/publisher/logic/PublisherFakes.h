@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -46,8 +45,7 @@ class FakeInetTransfer : public InetTransferPort {
   std::size_t readPos = 0;
   std::deque<Chunk> scripted;  // when not empty, handed out first, one per read
   std::vector<int> chunkSizes;
-  int responseCode = 0;
-  std::string responseInfo;
+  InetError failure;  // what the last request reports as gone wrong
 
   void Execute(const std::string& url) override {
     Log(journal, "Inet.Execute");
@@ -74,8 +72,7 @@ class FakeInetTransfer : public InetTransferPort {
     }
     return c;
   }
-  int ResponseCode() const override { return responseCode; }
-  std::string ResponseInfo() const override { return responseInfo; }
+  InetError LastFailure() const override { return failure; }
 
   // The running request completes with this body (state 12). The control is idle while the
   // body is read unless told otherwise.
@@ -83,13 +80,12 @@ class FakeInetTransfer : public InetTransferPort {
     body = std::move(answer);
     readPos = 0;
     executing = stillExecutingWhileRead;
-    onStateChanged.Raise(12);
+    onStateChanged.Raise(kInetStateResponseCompleted);
   }
   // The running request fails (state 11).
-  void Fail(int code, std::string info) {
-    responseCode = code;
-    responseInfo = std::move(info);
-    onStateChanged.Raise(11);
+  void Fail(InetError error) {
+    failure = std::move(error);
+    onStateChanged.Raise(kInetStateError);
   }
 };
 
@@ -105,13 +101,7 @@ class FakeFtpClient : public FtpClientPort {
   Journal* journal = nullptr;
   std::vector<std::string> calls;
   std::string failAt;  // "Open", "Connect", "SetCurrentDirectory" or "PutFile"
-  int errorNumber = 12003;
-  std::map<int, std::string> messages{
-      {12001, "Es sind keine weiteren Handles verfügbar.\r\n"},
-      {12002, "Das Zeitlimit für die Anforderung wurde überschritten.\r\n"},
-      {12003, "Es wurden erweiterte Fehlerinformationen zurückgegeben.\r\n"},
-      {12007, "Der Servername oder die Serveradresse konnte nicht verarbeitet werden.\r\n"},
-      {12029, "Es konnte keine Verbindung mit dem Server hergestellt werden.\r\n"}};
+  InetFailure failure = InetFailure::kServerRefused;  // what the failing step reports
   std::string lastResponse;
   std::vector<Upload> uploads;
   // The caller's result text, looked at on every step.
@@ -138,11 +128,7 @@ class FakeFtpClient : public FtpClientPort {
   }
   void CloseConnection() override { Step("", "CloseConnection"); }
   void CloseInternet() override { Step("", "CloseInternet"); }
-  int LastError() const override { return errorNumber; }
-  std::string ErrorMessage(int number) const override {
-    auto it = messages.find(number);
-    return it == messages.end() ? std::string() : it->second;
-  }
+  InetFailure LastFailure() const override { return failure; }
   std::string LastResponseInfo() const override { return lastResponse; }
 
   static std::string ReadFile(const std::string& path) {

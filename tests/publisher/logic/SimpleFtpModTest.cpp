@@ -82,7 +82,7 @@ TEST(SimpleFtpMod, EmptyLoginIsPassedUnchanged) {
 TEST(SimpleFtpMod, EachFailingStepGivesItsTextAndClosesWhatWasOpened) {
   struct Case {
     std::string failAt;
-    int number;
+    InetFailure failure;
     std::string response;
     std::string text;
     Lines calls;
@@ -96,38 +96,38 @@ TEST(SimpleFtpMod, EachFailingStepGivesItsTextAndClosesWhatWasOpened) {
   };
   const std::vector<Case> cases{
       {"Open",
-       12001,
+       InetFailure::kInternal,
        "",
-       "InternetOpen error code: 12001 Message: Es sind keine weiteren Handles verfügbar.\r\n",
+       "InternetOpen error code: 12004 Message: Ein interner Fehler ist aufgetreten.\r\n",
        {"Open(ZKFTPSingleFileUpload)"}},
-      {"Connect", 12007, "",
+      {"Connect", InetFailure::kNameNotResolved, "",
        "InternetConnect error code: 12007 Message: Der Servername oder die Serveradresse "
        "konnte nicht verarbeitet werden.\r\n",
        with({"CloseInternet"})},
-      {"Connect", 12003, "530 Login incorrect.",
+      {"Connect", InetFailure::kServerRefused, "530 Login incorrect.",
        "InternetConnect error code: 12003 Message: Es wurden erweiterte Fehlerinformationen "
        "zurückgegeben.\r\n\r\n530 Login incorrect.",
        with({"CloseInternet"})},
-      {"SetCurrentDirectory", 12003, "550 htdocs: No such file or directory.",
+      {"SetCurrentDirectory", InetFailure::kServerRefused, "550 htdocs: No such file or directory.",
        "FtpSetCurrentDirectory error code: 12003 Message: Es wurden erweiterte "
        "Fehlerinformationen zurückgegeben.\r\n\r\n550 htdocs: No such file or directory.",
        with({"SetCurrentDirectory(htdocs)", "CloseConnection", "CloseInternet"})},
-      {"PutFile", 12003, "553 Could not create file.\r\n",
+      {"PutFile", InetFailure::kServerRefused, "553 Could not create file.\r\n",
        "FtpPutFile error code: 12003 Message: Es wurden erweiterte Fehlerinformationen "
        "zurückgegeben.\r\n\r\n553 Could not create file.\r\n",
        with({"SetCurrentDirectory(htdocs)", "PutFile(netmeeting.cnf,binary=1)", "CloseConnection",
              "CloseInternet"})},
-      {"PutFile", 12002, "426 ignored",
+      {"PutFile", InetFailure::kTimeout, "426 ignored",
        "FtpPutFile error code: 12002 Message: Das Zeitlimit für die Anforderung wurde "
        "überschritten.\r\n",
        with({"SetCurrentDirectory(htdocs)", "PutFile(netmeeting.cnf,binary=1)", "CloseConnection",
              "CloseInternet"})},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.failAt + " " + std::to_string(c.number));
+    SCOPED_TRACE(c.failAt + " " + c.text);
     FtpRig rig;
     rig.ftp.failAt = c.failAt;
-    rig.ftp.errorNumber = c.number;
+    rig.ftp.failure = c.failure;
     rig.ftp.lastResponse = c.response;
     EXPECT_TRUE(rig.Upload("htdocs"));
     EXPECT_EQ(rig.result, c.text);
@@ -135,23 +135,67 @@ TEST(SimpleFtpMod, EachFailingStepGivesItsTextAndClosesWhatWasOpened) {
   }
 }
 
-TEST(SimpleFtpMod, FtpErrorTextCutsBuffersAtNul) {
+// Each kind of failure of the put step, as the user reads it: its number and its system text,
+// the server's reply only after a refusal.
+TEST(SimpleFtpMod, FailureTextOfEachKindOfFailure) {
+  struct Case {
+    InetFailure failure;
+    std::string text;
+  };
+  const std::vector<Case> cases{
+      {InetFailure::kFileNotFound,
+       "FtpPutFile error code: 2 Message: Das System kann die angegebene Datei nicht finden.\r\n"},
+      {InetFailure::kAccessDenied, "FtpPutFile error code: 5 Message: Zugriff verweigert.\r\n"},
+      {InetFailure::kInvalidHandle,
+       "FtpPutFile error code: 6 Message: Das Handle ist ungültig.\r\n"},
+      {InetFailure::kReadFault,
+       "FtpPutFile error code: 30 Message: Das System kann nicht vom angegebenen Gerät "
+       "lesen.\r\n"},
+      {InetFailure::kInvalidParameter,
+       "FtpPutFile error code: 87 Message: Falscher Parameter: Eine Angabe ist ungültig oder "
+       "enthält einen Zeilenumbruch oder ein NUL-Zeichen.\r\n"},
+      {InetFailure::kCannotConnect,
+       "FtpPutFile error code: 12029 Message: Es konnte keine Verbindung mit dem Server "
+       "hergestellt werden.\r\n"},
+      {InetFailure::kConnectionAborted,
+       "FtpPutFile error code: 12030 Message: Die Verbindung mit dem Server wurde unerwartet "
+       "beendet.\r\n"},
+      {InetFailure::kServerRefused,
+       "FtpPutFile error code: 12003 Message: Es wurden erweiterte Fehlerinformationen "
+       "zurückgegeben.\r\n\r\n452 Kein Platz."},
+      // A kind that the upload has no system text for keeps the shape with an empty text.
+      {InetFailure::kInvalidUrl, "FtpPutFile error code: 12005 Message: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    FtpRig rig;
+    rig.ftp.failAt = "PutFile";
+    rig.ftp.failure = c.failure;
+    rig.ftp.lastResponse = "452 Kein Platz.";
+    EXPECT_TRUE(rig.Upload(""));
+    EXPECT_EQ(rig.result, c.text);
+  }
+}
+
+TEST(SimpleFtpMod, FtpErrorTextByNumberCutsTheReplyAtNul) {
   struct Case {
     int number;
-    std::string message;
     std::string response;
     std::string text;
   };
   const std::vector<Case> cases{
-      {4711, "", "", "X error code: 4711 Message: "},
-      {-1, "", "", "X error code: -1 Message: "},
-      {12007, std::string("Name?\r\n\0garbage", 15), "", "X error code: 12007 Message: Name?\r\n"},
-      {12003, "", std::string("530 Login incorrect.\0\0\0", 23),
-       "X error code: 12003 Message: \r\n530 Login incorrect."},
+      {4711, "", "X error code: 4711 Message: "},
+      {-1, "", "X error code: -1 Message: "},
+      {0, "", "X error code: 0 Message: "},
+      {12007, "530 ignored",
+       "X error code: 12007 Message: Der Servername oder die Serveradresse konnte nicht "
+       "verarbeitet werden.\r\n"},
+      {12003, std::string("530 Login incorrect.\0\0\0", 23),
+       "X error code: 12003 Message: Es wurden erweiterte Fehlerinformationen "
+       "zurückgegeben.\r\n\r\n530 Login incorrect."},
   };
   for (const auto& c : cases) {
     FtpRig rig;
-    rig.ftp.messages = {{c.number, c.message}};
     rig.ftp.lastResponse = c.response;
     EXPECT_EQ(rig.mod.FtpErrorText(c.number, "X"), c.text);
   }
@@ -173,7 +217,7 @@ TEST(SimpleFtpMod, PasswordQuotedByTheServerIsMasked) {
   for (const auto& c : cases) {
     FtpRig rig;
     rig.ftp.failAt = "Connect";
-    rig.ftp.errorNumber = 12003;
+    rig.ftp.failure = InetFailure::kServerRefused;
     rig.ftp.lastResponse = c.response;
     EXPECT_TRUE(rig.mod.FtpSingleFileUpload(kServer, kUser, c.password, true, true, "/tmp/x", "",
                                             "x", rig.result));

@@ -1,6 +1,7 @@
 // The libcurl FTP client against a real FTP server (pyftpdlib) on loopback: the steps of one
-// upload, the transfer modes and types, every kind of failure with its number and the server's
-// reply, and line breaks in any field never reaching the server as a command.
+// upload, the transfer modes and types, every kind of failure with the server's reply (and the
+// number and system text the user reads for it), and line breaks in any field never reaching the
+// server as a command.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "CurlFtpClient.h"
+#include "InetFailure.h"
 #include "ServerProcess.h"
 
 namespace telvira {
@@ -44,15 +46,21 @@ struct UploadRequest {
 
 struct UploadOutcome {
   std::string failedStep;  // empty on success
-  int error = 0;
+  InetFailure failure = InetFailure::kNone;
   std::string reply;
 };
+
+// The number and system text that the failure text shows for a failure.
+std::string NumberAndText(InetFailure failure) {
+  const int number = InetFailureNumber(failure);
+  return std::to_string(number) + " " + FtpSystemText(number);
+}
 
 UploadOutcome RunUpload(CurlFtpClient& client, const UploadRequest& r) {
   UploadOutcome out;
   auto fail = [&](const char* step) {
     out.failedStep = step;
-    out.error = client.LastError();
+    out.failure = client.LastFailure();
     out.reply = client.LastResponseInfo();
   };
   if (!client.Open("ZKFTPSingleFileUpload")) {
@@ -180,7 +188,7 @@ TEST_F(FtpClientTest, StoresTheFileInEveryModeAndTypeOverOneLogin) {
     r.remoteDir = "htdocs";
     r.remoteFile = "netmeeting.cnf";
     const UploadOutcome out = RunUpload(client_, r);
-    EXPECT_EQ(out.failedStep, "") << out.error << " " << out.reply;
+    EXPECT_EQ(out.failedStep, "") << NumberAndText(out.failure) << out.reply;
     EXPECT_EQ(ReadFileBytes(root_ + "/htdocs/netmeeting.cnf"), c.expectedOnServer);
     const auto log = CommandLog();
     EXPECT_EQ(CountCommands(log, "USER"), 1) << "the steps share one control connection";
@@ -218,7 +226,7 @@ TEST_F(FtpClientTest, DirectoryAndFileNamesReachTheServerAsGiven) {
     r.remoteDir = c.dir;
     r.remoteFile = c.file;
     const UploadOutcome out = RunUpload(client_, r);
-    EXPECT_EQ(out.failedStep, "") << out.error << " " << out.reply;
+    EXPECT_EQ(out.failedStep, "") << NumberAndText(out.failure) << out.reply;
     EXPECT_EQ(ReadFileBytes(root_ + "/" + c.expectedPath), "payload");
     const auto log = CommandLog();
     EXPECT_EQ(CountCommands(log, "STOR " + c.file), 1);
@@ -229,7 +237,7 @@ TEST_F(FtpClientTest, DirectoryAndFileNamesReachTheServerAsGiven) {
   }
 }
 
-TEST_F(FtpClientTest, ServerRefusalsGive12003WithTheServersReply) {
+TEST_F(FtpClientTest, ServerRefusalsAreRefusalsWithTheServersReply) {
   struct Case {
     const char* name;
     std::string password;
@@ -250,7 +258,7 @@ TEST_F(FtpClientTest, ServerRefusalsGive12003WithTheServersReply) {
     r.remoteDir = c.dir;
     const UploadOutcome out = RunUpload(client_, r);
     EXPECT_EQ(out.failedStep, c.failedStep);
-    EXPECT_EQ(out.error, 12003);
+    EXPECT_EQ(out.failure, InetFailure::kServerRefused);
     EXPECT_TRUE(StartsWith(out.reply, c.replyStart)) << out.reply;
     EXPECT_EQ(out.reply.find('\n'), std::string::npos) << "one reply line, no line end";
     // Closing the session (QUIT and its reply) leaves the refusal readable.
@@ -258,8 +266,8 @@ TEST_F(FtpClientTest, ServerRefusalsGive12003WithTheServersReply) {
   }
   EXPECT_FALSE(fs::exists(root_ + "/readonly/netmeeting.txt"));
   EXPECT_FALSE(fs::exists(root_ + "/netmeeting.txt"));
-  EXPECT_EQ(client_.ErrorMessage(12003),
-            "Es wurden erweiterte Fehlerinformationen zurückgegeben.\r\n");
+  EXPECT_EQ(NumberAndText(InetFailure::kServerRefused),
+            "12003 Es wurden erweiterte Fehlerinformationen zurückgegeben.\r\n");
 }
 
 TEST_F(FtpClientTest, ARefusalOfSeveralLinesIsKeptWholeAndAlone) {
@@ -268,7 +276,7 @@ TEST_F(FtpClientTest, ARefusalOfSeveralLinesIsKeptWholeAndAlone) {
   r.remoteDir = "htdocs";
   const UploadOutcome out = RunUpload(client_, r);
   EXPECT_EQ(out.failedStep, "PutFile");
-  EXPECT_EQ(out.error, 12003);
+  EXPECT_EQ(out.failure, InetFailure::kServerRefused);
   // Only the last reply, all its lines, CR LF between them; none of the earlier replies.
   EXPECT_EQ(out.reply,
             "550-Kein Platz für die Datei.\r\n550-Bitte räumen Sie auf.\r\n550 Ende der Antwort.");
@@ -283,28 +291,29 @@ TEST_F(FtpClientTest, ProxyVariablesOfTheEnvironmentAreNotUsed) {
   for (const char* n : names) setenv(n, proxy.c_str(), 1);
   const UploadOutcome out = RunUpload(client_, Request("direct"));
   for (const char* n : names) unsetenv(n);
-  EXPECT_EQ(out.failedStep, "") << out.error;
+  EXPECT_EQ(out.failedStep, "") << NumberAndText(out.failure);
   EXPECT_EQ(ReadFileBytes(root_ + "/netmeeting.txt"), "direct");
 }
 
-TEST_F(FtpClientTest, ConnectionFailuresHaveTheInternetFunctionsNumbers) {
+TEST_F(FtpClientTest, ConnectionFailuresSayWhatWentWrong) {
   ClosedPort closed;
   struct Case {
     const char* name;
     std::string server;
     int port;
-    int error;
-    std::string message;
+    InetFailure failure;
+    std::string numberAndText;  // as the failure text shows them
   };
   const Case cases[] = {
-      {"closed port", "127.0.0.1", closed.port(), 12029,
-       "Es konnte keine Verbindung mit dem Server hergestellt werden.\r\n"},
-      {"unknown host", "nohost.invalid", 21, 12007,
-       "Der Servername oder die Serveradresse konnte nicht verarbeitet werden.\r\n"},
-      {"empty server name", "", 21, 12007,
-       "Der Servername oder die Serveradresse konnte nicht verarbeitet werden.\r\n"},
-      {"server name that is no host name", "ftp.example.com/htdocs", 21, 12007,
-       "Der Servername oder die Serveradresse konnte nicht verarbeitet werden.\r\n"},
+      {"closed port", "127.0.0.1", closed.port(), InetFailure::kCannotConnect,
+       "12029 Es konnte keine Verbindung mit dem Server hergestellt werden.\r\n"},
+      {"unknown host", "nohost.invalid", 21, InetFailure::kNameNotResolved,
+       "12007 Der Servername oder die Serveradresse konnte nicht verarbeitet werden.\r\n"},
+      {"empty server name", "", 21, InetFailure::kNameNotResolved,
+       "12007 Der Servername oder die Serveradresse konnte nicht verarbeitet werden.\r\n"},
+      {"server name that is no host name", "ftp.example.com/htdocs", 21,
+       InetFailure::kNameNotResolved,
+       "12007 Der Servername oder die Serveradresse konnte nicht verarbeitet werden.\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -314,8 +323,8 @@ TEST_F(FtpClientTest, ConnectionFailuresHaveTheInternetFunctionsNumbers) {
     r.localFile = "/nonexistent";
     const UploadOutcome out = RunUpload(client_, r);
     EXPECT_EQ(out.failedStep, "Connect");
-    EXPECT_EQ(out.error, c.error);
-    EXPECT_EQ(client_.ErrorMessage(out.error), c.message);
+    EXPECT_EQ(out.failure, c.failure);
+    EXPECT_EQ(NumberAndText(out.failure), c.numberAndText);
   }
 }
 
@@ -325,12 +334,13 @@ TEST_F(FtpClientTest, LocalFileThatCannotBeReadFailsThePut) {
   struct Case {
     const char* name;
     std::string localFile;
-    int error;
+    InetFailure failure;
+    int number;
   };
   const Case cases[] = {
-      {"missing file", tmp_ / "missing.txt", 2},
-      {"missing folder", tmp_ / "nofolder/missing.txt", 2},
-      {"a folder", tmp_ / "a-folder", 5},
+      {"missing file", tmp_ / "missing.txt", InetFailure::kFileNotFound, 2},
+      {"missing folder", tmp_ / "nofolder/missing.txt", InetFailure::kFileNotFound, 2},
+      {"a folder", tmp_ / "a-folder", InetFailure::kAccessDenied, 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -338,8 +348,9 @@ TEST_F(FtpClientTest, LocalFileThatCannotBeReadFailsThePut) {
     r.localFile = c.localFile;
     const UploadOutcome out = RunUpload(client_, r);
     EXPECT_EQ(out.failedStep, "PutFile");
-    EXPECT_EQ(out.error, c.error);
-    const std::string message = client_.ErrorMessage(c.error);
+    EXPECT_EQ(out.failure, c.failure);
+    EXPECT_EQ(InetFailureNumber(out.failure), c.number);
+    const std::string message = FtpSystemText(InetFailureNumber(out.failure));
     EXPECT_FALSE(message.empty());
     EXPECT_TRUE(message.size() > 2 && message.substr(message.size() - 2) == "\r\n");
   }
@@ -375,8 +386,9 @@ TEST_F(FtpClientTest, LineBreaksInAnyFieldAreRefusedBeforeTheyReachTheServer) {
       if (field == "file") r.remoteFile = "netmeeting.txt" + p;
       const UploadOutcome out = RunUpload(client_, r);
       EXPECT_EQ(out.failedStep, f.failedStep);
-      EXPECT_EQ(out.error, 87);
-      EXPECT_NE(client_.ErrorMessage(87).find("Zeilenumbruch"), std::string::npos);
+      EXPECT_EQ(out.failure, InetFailure::kInvalidParameter);
+      EXPECT_TRUE(StartsWith(NumberAndText(out.failure), "87 "));
+      EXPECT_NE(NumberAndText(out.failure).find("Zeilenumbruch"), std::string::npos);
       const auto log = CommandLog();
       EXPECT_EQ(CountCommands(log, "USER"), f.loginSent ? 1 : 0);
       EXPECT_EQ(CountCommands(log, "MKD"), 0);
@@ -390,21 +402,22 @@ TEST_F(FtpClientTest, LineBreaksInAnyFieldAreRefusedBeforeTheyReachTheServer) {
 TEST_F(FtpClientTest, StepsOutOfOrderFailWithoutTouchingTheNetwork) {
   const std::string local = Local("x");
   EXPECT_FALSE(client_.SetCurrentDirectory("htdocs"));
-  EXPECT_EQ(client_.LastError(), 6);
+  EXPECT_EQ(client_.LastFailure(), InetFailure::kInvalidHandle);
   ASSERT_TRUE(client_.Open("ZKFTPSingleFileUpload"));
+  EXPECT_EQ(client_.LastFailure(), InetFailure::kNone) << "a new session starts clean";
   EXPECT_EQ(client_.Agent(), "ZKFTPSingleFileUpload");
   EXPECT_FALSE(client_.PutFile(local, "x.txt", true));
-  EXPECT_EQ(client_.LastError(), 6);
+  EXPECT_EQ(client_.LastFailure(), InetFailure::kInvalidHandle);
   EXPECT_FALSE(client_.Connect("127.0.0.1", 70000, kUser, kPassword, true));
-  EXPECT_EQ(client_.LastError(), 87);
+  EXPECT_EQ(client_.LastFailure(), InetFailure::kInvalidParameter);
   client_.CloseInternet();
   EXPECT_FALSE(client_.Connect("127.0.0.1", 21, kUser, kPassword, true));
-  EXPECT_EQ(client_.LastError(), 6);
-  EXPECT_EQ(client_.ErrorMessage(4711), "");
+  EXPECT_EQ(client_.LastFailure(), InetFailure::kInvalidHandle);
+  EXPECT_EQ(NumberAndText(client_.LastFailure()), "6 Das Handle ist ungültig.\r\n");
 }
 
-// A server that stops answering makes the step fail with the time-out number instead of
-// hanging. The limits are configured short here; what the defaults bound is their sum.
+// A server that stops answering makes the step fail with a time-out instead of hanging. The limits
+// are configured short here; what the defaults bound is their sum.
 TEST_F(FtpClientTest, ServerThatStopsAnsweringFailsWithTimeOut) {
   struct Case {
     const char* name;
@@ -448,9 +461,9 @@ TEST_F(FtpClientTest, ServerThatStopsAnsweringFailsWithTimeOut) {
     r.remoteDir = "htdocs";
     const UploadOutcome out = RunUpload(client_, r);
     EXPECT_EQ(out.failedStep, c.failedStep);
-    EXPECT_EQ(out.error, 12002);
-    EXPECT_EQ(client_.ErrorMessage(12002),
-              "Das Zeitlimit für die Anforderung wurde überschritten.\r\n");
+    EXPECT_EQ(out.failure, InetFailure::kTimeout);
+    EXPECT_EQ(NumberAndText(out.failure),
+              "12002 Das Zeitlimit für die Anforderung wurde überschritten.\r\n");
   }
 }
 

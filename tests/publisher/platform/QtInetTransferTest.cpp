@@ -1,5 +1,6 @@
 // The IP-echo transfer against a local HTTP server: the body handed out in chunks after state
-// 12, and state 11 with number and text for every way the request can go wrong.
+// 12, and state 11 with what went wrong (and the failure line it makes) for every way the
+// request can go wrong.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "InetFailure.h"
 #include "QtInetTransfer.h"
 #include "ServerProcess.h"
 
@@ -155,56 +157,66 @@ TEST_F(InetTransferTest, CompletedResponseIsHandedOutInChunksDuringTheEvent) {
   }
 }
 
-TEST_F(InetTransferTest, FailuresReportState11WithNumberAndText) {
+TEST_F(InetTransferTest, FailuresReportState11WithWhatWentWrong) {
   ClosedPort closed;
   struct Case {
     const char* name;
     std::vector<std::string> serverArgs;  // empty: no server
     std::string url;                      // empty: the echo server's address
     int timeoutMs;
-    int code;
-    std::string info;
+    InetFailure failure;
+    std::string line;  // the failure line: number + ": " + text
   };
   const Case cases[] = {
       {"unknown host",
        {},
        std::string("http://nohost.invalid") + kEchoPath,
        30000,
-       12007,
-       "Name nicht aufgelöst"},
+       InetFailure::kNameNotResolved,
+       "12007: Name nicht aufgelöst"},
       {"refused port",
        {},
        EchoUrl(closed.port()),
        30000,
-       12029,
-       "Verbindung kann nicht hergestellt werden"},
+       InetFailure::kCannotConnect,
+       "12029: Verbindung kann nicht hergestellt werden"},
       {"service that never answers",
        {"--mode", "stall"},
        "",
        300,
-       12002,
-       "Zeitlimit überschritten"},
+       InetFailure::kTimeout,
+       "12002: Zeitlimit überschritten"},
       {"service that floods",
        {"--mode", "flood"},
        "",
        30000,
-       12152,
-       "Ungültige Serverantwort (länger als 65536 Bytes)"},
+       InetFailure::kResponseTooLong,
+       "12152: Ungültige Serverantwort (länger als 65536 Bytes)"},
       {"body just over the limit",
        {"--body-length", "65537"},
        "",
        30000,
-       12152,
-       "Ungültige Serverantwort (länger als 65536 Bytes)"},
-      {"not found", {"--status", "404", "--body", "<html>404</html>"}, "", 30000, 404, "Not Found"},
+       InetFailure::kResponseTooLong,
+       "12152: Ungültige Serverantwort (länger als 65536 Bytes)"},
+      {"not found",
+       {"--status", "404", "--body", "<html>404</html>"},
+       "",
+       30000,
+       InetFailure::kHttpStatus,
+       "404: Not Found"},
       {"server error",
        {"--status", "500", "--body", "203.0.113.5"},
        "",
        30000,
-       500,
-       "Internal Server Error"},
-      {"not an address", {}, "kein Ziel", 30000, 12005, "Ungültige URL"},
-      {"not HTTP", {}, "ftp://127.0.0.1/x", 30000, 12006, "Unbekanntes Protokoll"},
+       InetFailure::kHttpStatus,
+       "500: Internal Server Error"},
+      {"not an address", {}, "kein Ziel", 30000, InetFailure::kInvalidUrl, "12005: Ungültige URL"},
+      {"not HTTP",
+       {},
+       "ftp://127.0.0.1/x",
+       30000,
+       InetFailure::kUnknownScheme,
+       "12006: Unbekanntes Protokoll"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -218,8 +230,8 @@ TEST_F(InetTransferTest, FailuresReportState11WithNumberAndText) {
     EXPECT_TRUE(states_.empty());
     WaitForState();
     EXPECT_EQ(states_, std::vector<int>{11});
-    EXPECT_EQ(transfer_.ResponseCode(), c.code);
-    EXPECT_EQ(transfer_.ResponseInfo(), c.info);
+    EXPECT_EQ(transfer_.LastFailure().failure, c.failure);
+    EXPECT_EQ(EchoFailureLine(transfer_.LastFailure()), c.line);
     EXPECT_EQ(bodyDuringEvent, "") << "a failed request has no body";
     EXPECT_FALSE(transfer_.StillExecuting());
     echo_.reset();
@@ -263,7 +275,7 @@ TEST_F(InetTransferTest, ASecondExecuteWhileOneRunsSendsNothing) {
   transfer_.Execute(EchoUrl(answering.port()));
   WaitForState();
   EXPECT_EQ(states_, std::vector<int>{11});
-  EXPECT_EQ(transfer_.ResponseCode(), 12002);
+  EXPECT_EQ(transfer_.LastFailure().failure, InetFailure::kTimeout);
   EXPECT_EQ(ReadFileBytes(otherLog / "requests.log"), "");
 }
 

@@ -1,0 +1,90 @@
+#include "InetFailure.h"
+
+namespace telvira {
+namespace {
+
+struct Entry {
+  InetFailure failure;
+  int number;
+  // The upload's system text (without its CR LF), null where the upload never fails so.
+  const char* ftpText;
+  // The echo request's short text, null where the request never fails so.
+  const char* echoText;
+};
+
+constexpr Entry kEntries[] = {
+    {InetFailure::kNone, 0, nullptr, nullptr},
+    {InetFailure::kFileNotFound, 2, "Das System kann die angegebene Datei nicht finden.", nullptr},
+    {InetFailure::kAccessDenied, 5, "Zugriff verweigert.", nullptr},
+    {InetFailure::kInvalidHandle, 6, "Das Handle ist ungültig.", nullptr},
+    {InetFailure::kReadFault, 30, "Das System kann nicht vom angegebenen Gerät lesen.", nullptr},
+    {InetFailure::kInvalidParameter, 87,
+     "Falscher Parameter: Eine Angabe ist ungültig oder enthält einen Zeilenumbruch oder ein "
+     "NUL-Zeichen.",
+     nullptr},
+    {InetFailure::kTimeout, 12002, "Das Zeitlimit für die Anforderung wurde überschritten.",
+     "Zeitlimit überschritten"},
+    {InetFailure::kServerRefused, 12003, "Es wurden erweiterte Fehlerinformationen zurückgegeben.",
+     nullptr},
+    {InetFailure::kInternal, 12004, "Ein interner Fehler ist aufgetreten.", nullptr},
+    {InetFailure::kInvalidUrl, 12005, nullptr, "Ungültige URL"},
+    {InetFailure::kUnknownScheme, 12006, nullptr, "Unbekanntes Protokoll"},
+    {InetFailure::kNameNotResolved, 12007,
+     "Der Servername oder die Serveradresse konnte nicht verarbeitet werden.",
+     "Name nicht aufgelöst"},
+    {InetFailure::kCannotConnect, 12029,
+     "Es konnte keine Verbindung mit dem Server hergestellt werden.",
+     "Verbindung kann nicht hergestellt werden"},
+    {InetFailure::kConnectionAborted, 12030,
+     "Die Verbindung mit dem Server wurde unerwartet beendet.",
+     "Verbindung wurde unerwartet beendet"},
+    {InetFailure::kInvalidResponse, 12152, nullptr, "Ungültige Serverantwort"},
+    // The echo transfer refuses a body of more than 64 KiB.
+    {InetFailure::kResponseTooLong, 12152, nullptr,
+     "Ungültige Serverantwort (länger als 65536 Bytes)"},
+    {InetFailure::kRedirectFailed, 12156, nullptr, "Umleitung fehlgeschlagen"},
+    {InetFailure::kSecureChannel, 12157, nullptr, "Fehler im sicheren Kanal"},
+    {InetFailure::kHttpStatus, 0, nullptr, nullptr},
+};
+
+// An HTTP status whose reason text the server left out.
+constexpr const char* kHttpStatusText = "HTTP-Fehler";
+
+const Entry* Find(InetFailure failure) {
+  for (const Entry& e : kEntries) {
+    if (e.failure == failure) return &e;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int InetFailureNumber(InetFailure failure) {
+  const Entry* e = Find(failure);
+  return e ? e->number : 0;
+}
+
+std::string FtpSystemText(int number) {
+  for (const Entry& e : kEntries) {
+    if (e.number == number && e.ftpText) return std::string(e.ftpText) + "\r\n";
+  }
+  return {};
+}
+
+int InetError::Number() const {
+  return failure == InetFailure::kHttpStatus ? httpStatus : InetFailureNumber(failure);
+}
+
+std::string InetError::Text() const {
+  if (failure == InetFailure::kHttpStatus) {
+    return httpReason.empty() ? std::string(kHttpStatusText) : httpReason;
+  }
+  const Entry* e = Find(failure);
+  return e && e->echoText ? std::string(e->echoText) : std::string();
+}
+
+std::string EchoFailureLine(const InetError& error) {
+  return std::to_string(error.Number()) + ": " + error.Text();
+}
+
+}  // namespace telvira
