@@ -35,6 +35,7 @@
 #include "platform/QtStart.h"
 #include "platform/SessionEnd.h"
 #include "platform/desktop/QtDesktop.h"
+#include "runtime/UserFolders.h"
 
 namespace {
 
@@ -96,6 +97,7 @@ int RunWindow(const hostorix::CommandLineSettings& settings, int tickMs, int pro
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  const zk::UserFolders folders = zk::UserFoldersOfProcess();
   const zk::CommandLineSpec spec = CommandLineOfHostorix();
   const zk::CommandLine commandLine = ParseCommandLine(spec, argc, argv);
   if (const int code = AnswerCommandLine(spec, commandLine, zk::FindHelpPage({})); code >= 0)
@@ -107,7 +109,7 @@ int main(int argc, char* argv[]) {
   }
 
   const zk::qt::QtStart qt(argv[0], commandLine);
-  zk::qt::QtApplication application(hostorix::kAppTitle, hostorix::kAppVersion);
+  zk::qt::QtApplication application(hostorix::kAppTitle, hostorix::kAppVersion, folders);
   zk::SetApp(&application);  // a second instance is allowed: nobody asks PrevInstance
 
   const int tickMs = EnvNumber("HOSTORIX_TICK_MS", 1, 60000);

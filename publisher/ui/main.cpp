@@ -32,6 +32,7 @@
 #include "platform/QtEventPump.h"
 #include "platform/QtSettingsStore.h"
 #include "platform/QtStart.h"
+#include "runtime/UserFolders.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ zk::CommandLineSpec CommandLineOfTelvira() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  const zk::UserFolders folders = zk::UserFoldersOfProcess();
   const zk::CommandLineSpec spec = CommandLineOfTelvira();
   const zk::CommandLine commandLine = ParseCommandLine(spec, argc, argv);
   telvira::ui::CommandLineSettings commandLineSettings;
@@ -74,7 +76,7 @@ int main(int argc, char* argv[]) {
                                               .arg(telvira::kProgramVersion.minor)
                                               .arg(telvira::kProgramVersion.revision));
   // Takes the instance lock; a second instance learns here that the first one runs.
-  zk::qt::QtApplication application(telvira::kProgramName, telvira::kProgramVersion);
+  zk::qt::QtApplication application(telvira::kProgramName, telvira::kProgramVersion, folders);
   zk::SetApp(&application);
 
   zk::qt::QtEventPump eventPump;
