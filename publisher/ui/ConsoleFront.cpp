@@ -15,6 +15,7 @@
 #include "platform/QtSettingsStore.h"
 #include "platform/QtText.h"
 #include "platform/bindings/Bindings.h"
+#include "runtime/App.h"
 
 namespace telvira::ui {
 namespace {
@@ -147,7 +148,8 @@ int RunConsole(Services services, const CommandLineSettings& settings, int tickM
   const std::string title = std::string(kProgramName) + zk::VersionString(0, kProgramVersion);
   out.Out(zk::qt::ConsoleStamp(services.clock) + title +
           " ohne Fenster gestartet; Einstellungen: " +
-          zk::qt::ToStdString(zk::qt::QtSettingsStore::FilePath(kProgramName)));
+          zk::qt::ToStdString(
+              zk::qt::QtSettingsStore(zk::App().Folders().config).FilePath(kProgramName)));
   window.Load();
   if (main.Ended()) return 0;  // a second instance: its message said why
 

@@ -7,7 +7,8 @@
 //   TELVIRA_TICK_MS           the tick's interval in ms (10 to 1000) instead of 1000
 //   TELVIRA_TEST_MESSAGE_LOG  a file that receives every message instead of a message box
 //                             (see MessageRouting.h; the window only)
-// Everything else the program finds where it always does: the settings in
+// Everything else the program finds where it always does, in the user's folders worked out
+// once at the start (runtime/UserFolders.h): the settings in
 // $XDG_CONFIG_HOME/Telvira/Telvira.conf (with the IP-echo service's host as "EchoHost"), the
 // instance lock in $XDG_RUNTIME_DIR.
 #include <QByteArray>
@@ -83,7 +84,7 @@ int main(int argc, char* argv[]) {
   zk::qt::QtBeep windowBeep;
   zk::qt::ConsoleBeep consoleBeep;
   zk::qt::QtClock clock;
-  zk::qt::QtSettingsStore settings;
+  zk::qt::QtSettingsStore settings(folders.config);
   zk::StdRandom random;
   telvira::CurlFtpClient ftp;
   telvira::QtInetTransfer inetCtrl;

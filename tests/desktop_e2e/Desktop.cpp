@@ -302,8 +302,7 @@ bool DesktopSession::ClickAt(const QRect& where) const {
 
 void WriteTelviraSettings(const QString& configFolder, const QStringList& login,
                           const QString& echoHost) {
-  zk::qt::test::ScopedEnv config("XDG_CONFIG_HOME", configFolder.toUtf8());
-  zk::qt::QtSettingsStore store;
+  zk::qt::QtSettingsStore store(configFolder.toStdString());
   zk::StdRandom random;
   std::string text;
   for (const QString& field : login) text += field.toStdString() + "\t";
