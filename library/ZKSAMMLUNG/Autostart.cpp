@@ -1,11 +1,8 @@
 #include "ZKSAMMLUNG/Autostart.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdlib>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -22,44 +19,6 @@ namespace {
 
 constexpr std::string_view kRunKeyBase = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\";
 constexpr std::string_view kDesktopGroup = "[Desktop Entry]";
-
-std::string HomeFolder() {
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') return home;
-  struct passwd pw {};
-  struct passwd* found = nullptr;
-  std::array<char, 4096> buffer{};
-  if (::getpwuid_r(::getuid(), &pw, buffer.data(), buffer.size(), &found) == 0 &&
-      found != nullptr && found->pw_dir != nullptr) {
-    return found->pw_dir;
-  }
-  return {};
-}
-
-// $XDG_CONFIG_HOME when it is an absolute path (the XDG rule ignores a relative one), else
-// ~/.config; "" when there is no home folder either.
-std::string UserConfigFolder() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config != nullptr && config[0] == '/') return config;
-  const std::string home = HomeFolder();
-  return home.empty() ? std::string() : home + "/.config";
-}
-
-// The first absolute folder of $XDG_CONFIG_DIRS, else /etc/xdg.
-std::string SystemConfigFolder() {
-  const char* dirs = std::getenv("XDG_CONFIG_DIRS");
-  if (dirs != nullptr) {
-    std::string_view rest = dirs;
-    while (!rest.empty()) {
-      const auto colon = rest.find(':');
-      const std::string_view dir = rest.substr(0, colon);
-      if (!dir.empty() && dir.front() == '/') return std::string(dir);
-      if (colon == std::string_view::npos) break;
-      rest.remove_prefix(colon + 1);
-    }
-  }
-  return "/etc/xdg";
-}
 
 bool HasControlCharacter(std::string_view text) {
   for (const char c : text) {
@@ -143,9 +102,8 @@ std::uint32_t AutostartHive(bool allUsers) {
 }
 
 std::string AutostartFolder(bool allUsers) {
-  if (allUsers) return SystemConfigFolder() + "/autostart";
-  const std::string config = UserConfigFolder();
-  return config.empty() ? std::string() : config + "/autostart";
+  const UserFolders& folders = App().Folders();
+  return allUsers ? folders.systemAutostart : folders.autostart;
 }
 
 std::string AutostartFilePath(const std::string& valueName, bool allUsers, bool runOnce) {

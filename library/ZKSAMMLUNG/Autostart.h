@@ -2,8 +2,9 @@
 // Autostart: the program starts when the user logs on.
 //
 // The run entry of a program is an XDG autostart file "<value name>.desktop" in the user's
-// autostart folder ($XDG_CONFIG_HOME/autostart, else ~/.config/autostart); an all-users entry
-// lives in the system's folder (the first folder of $XDG_CONFIG_DIRS + "/autostart", else
+// autostart folder (the running program's UserFolders::autostart: $XDG_CONFIG_HOME/autostart,
+// else ~/.config/autostart); an all-users entry lives in the system's folder
+// (UserFolders::systemAutostart: the first folder of $XDG_CONFIG_DIRS + "/autostart", else
 // /etc/xdg/autostart), which only an administrator may write. The entry starts the command line
 // it was given: Exec holds the program path and its arguments, each quoted as the desktop-entry
 // format asks for (double quotes around an argument with blanks or reserved characters, with
@@ -36,7 +37,8 @@ std::string RunKeyPath(bool runOnce);
 // kHkeyLocalMachine for allUsers, else kHkeyCurrentUser.
 std::uint32_t AutostartHive(bool allUsers);
 
-// The autostart folder: the user's, or the system's for allUsers (no trailing "/").
+// The autostart folder: the user's, or the system's for allUsers (no trailing "/"), as
+// App().Folders() names them; "" when the user has no configuration folder.
 std::string AutostartFolder(bool allUsers);
 // The entry's file: AutostartFolder + "/" + valueName + ".desktop"; "" for a run-once entry or
 // a value name that cannot be a file name (empty, "." or "..", containing "/" or a NUL).

@@ -40,7 +40,6 @@
 // entered as keys of their own.
 #include "Registry.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +53,7 @@
 
 #include "AtomicFile.h"
 #include "NameCase.h"
+#include "runtime/App.h"
 #include "runtime/Cp1252.h"
 
 namespace zk {
@@ -535,30 +535,7 @@ const Value* LookUp(const std::optional<Store>& store, std::uint32_t hive,
 
 }  // namespace
 
-std::string RegistryFilePath() {
-  const char* file = std::getenv("ZK_REGISTRY_FILE");
-  if (file != nullptr && *file != '\0') return file;
-  std::string base;
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config != nullptr && config[0] == '/') {
-    base = config;
-  } else {
-    const char* home = std::getenv("HOME");
-    std::string homeDir = home != nullptr ? home : "";
-    if (homeDir.empty()) {
-      struct passwd pw {};
-      struct passwd* found = nullptr;
-      std::array<char, 4096> buffer{};
-      if (::getpwuid_r(::getuid(), &pw, buffer.data(), buffer.size(), &found) == 0 &&
-          found != nullptr && found->pw_dir != nullptr) {
-        homeDir = found->pw_dir;
-      }
-    }
-    if (homeDir.empty()) return {};
-    base = homeDir + "/.config";
-  }
-  return base + "/Brisolde/registry.reg";
-}
+std::string RegistryFilePath() { return App().Folders().registryFile; }
 
 bool RegValueExists(std::uint32_t hive, const std::string& keyPath, const std::string& valueName) {
   if (NameOfHive(hive) == nullptr) return false;

@@ -33,8 +33,10 @@ void RegWriteValue(std::uint32_t hive, const std::string& keyPath, const std::st
 // Removes the value; a missing value leaves the store file untouched.
 void RegRemoveValue(std::uint32_t hive, const std::string& keyPath, const std::string& valueName);
 
-// The store's file: $ZK_REGISTRY_FILE when set, else $XDG_CONFIG_HOME (or ~/.config) +
-// "/Brisolde/registry.reg". Created with mode 0600 in a folder created with mode 0700.
+// The store's file: the running program's registryFile (App().Folders(), UserFolders.h), which
+// is $ZK_REGISTRY_FILE when set, else the user's configuration folder + "/Brisolde/registry.reg".
+// Created with mode 0600 in a folder created with mode 0700. "" when the user has no
+// configuration folder: then nothing is read (every value is missing) and nothing is written.
 std::string RegistryFilePath();
 
 }  // namespace zk

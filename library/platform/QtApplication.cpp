@@ -8,9 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QStringList>
 #include <cerrno>
+#include <utility>
 
 #include "QtText.h"
 
@@ -42,22 +42,18 @@ bool IsUsableFolder(const QString& path) {
 
 }  // namespace
 
-QString QtApplication::LockFilePath(const std::string& title) {
+QString QtApplication::LockFilePath(const std::string& title, const UserFolders& folders) {
   const QString name = SafeName(title);
-  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  const QString runtime = ToQString(folders.runtime);
   if (IsUsableFolder(runtime)) return runtime + QLatin1Char('/') + name + QStringLiteral(".lock");
-  const QString fallback = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (IsUsableFolder(fallback)) {
-    return fallback + QLatin1Char('/') + name + QStringLiteral(".lock");
-  }
   // The shared temporary folder: the user's id keeps users apart.
   return QDir::tempPath() + QLatin1Char('/') + name + QLatin1Char('-') +
          QString::number(::getuid()) + QStringLiteral(".lock");
 }
 
-QtApplication::QtApplication(std::string title, AppVersion version)
-    : title_(std::move(title)), version_(version) {
-  lock_ = std::make_unique<QLockFile>(LockFilePath(title_));
+QtApplication::QtApplication(std::string title, AppVersion version, UserFolders folders)
+    : title_(std::move(title)), version_(version), folders_(std::move(folders)) {
+  lock_ = std::make_unique<QLockFile>(LockFilePath(title_, folders_));
   // Only a living holder counts; a lock whose process is gone is taken over at once.
   lock_->setStaleLockTime(0);
   bool locked = lock_->tryLock(0);

@@ -10,18 +10,12 @@
 #include <QSettings>
 #include <QStringList>
 #include <QVariant>
+#include <utility>
 
 #include "QtText.h"
 
 namespace zk::qt {
 namespace {
-
-QString ConfigHome() {
-  const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
-  // The XDG rule: a relative path is invalid and ignored.
-  if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg)) return xdg;
-  return QDir::homePath() + QStringLiteral("/.config");
-}
 
 // The application name as one harmless path element.
 QString FolderName(const std::string& app) {
@@ -55,15 +49,20 @@ void PrepareFile(const QString& path) {
 
 }  // namespace
 
-QString QtSettingsStore::FilePath(const std::string& app) {
+QtSettingsStore::QtSettingsStore(std::string configFolder)
+    : configFolder_(std::move(configFolder)) {}
+
+QString QtSettingsStore::FilePath(const std::string& app) const {
+  if (configFolder_.empty()) return {};
   const QString name = FolderName(app);
-  return ConfigHome() + QLatin1Char('/') + name + QLatin1Char('/') + name + QStringLiteral(".conf");
+  return ToQString(configFolder_) + QLatin1Char('/') + name + QLatin1Char('/') + name +
+         QStringLiteral(".conf");
 }
 
 std::string QtSettingsStore::GetSetting(const std::string& app, const std::string& section,
                                         const std::string& key, const std::string& defaultValue) {
   const QString path = FilePath(app);
-  if (!QFileInfo::exists(path)) return defaultValue;
+  if (path.isEmpty() || !QFileInfo::exists(path)) return defaultValue;
   QSettings settings(path, QSettings::IniFormat);
   const QVariant value = settings.value(SettingKey(section, key));
   if (!value.isValid()) return defaultValue;
@@ -77,6 +76,7 @@ std::string QtSettingsStore::GetSetting(const std::string& app, const std::strin
 void QtSettingsStore::SaveSetting(const std::string& app, const std::string& section,
                                   const std::string& key, const std::string& value) {
   const QString path = FilePath(app);
+  if (path.isEmpty()) return;
   PrepareFile(path);
   QSettings settings(path, QSettings::IniFormat);
   settings.setValue(SettingKey(section, key), ToQString(value));

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace zk {
 namespace {
@@ -20,11 +21,13 @@ ApplicationPort& App() { return g_app ? *g_app : DefaultApp(); }
 void SetApp(ApplicationPort* app) { g_app = app; }
 
 ProcessApplication::ProcessApplication(std::string title, AppVersion version,
-                                       std::string commandLine, bool prevInstance)
+                                       std::string commandLine, bool prevInstance,
+                                       UserFolders folders)
     : title_(std::move(title)),
       version_(version),
       commandLine_(std::move(commandLine)),
-      prevInstance_(prevInstance) {}
+      prevInstance_(prevInstance),
+      folders_(std::move(folders)) {}
 
 std::string ProcessApplication::ExePath() const {
   std::error_code ec;

@@ -1,7 +1,6 @@
 // The window's life, the start/stop switch, the buttons and the tick schedule.
 #include "Form1.h"
 
-#include <cstdlib>
 #include <utility>
 
 #include "ZKSAMMLUNG/FileExists.h"
@@ -17,11 +16,6 @@ std::string ProgramLine(const char* what) {
 }
 
 }  // namespace
-
-std::string HomeFolder() {
-  const char* home = std::getenv("HOME");
-  return home != nullptr ? home : "";
-}
 
 Form1::Form1(const Form1Ports& ports, Form1Options options)
     : MySock(ports.socket),

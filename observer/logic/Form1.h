@@ -15,6 +15,7 @@
 #include "Common.h"
 #include "ObserverPorts.h"
 #include "ResultLog.h"
+#include "runtime/App.h"
 #include "runtime/Controls.h"
 #include "runtime/Desktop.h"
 #include "runtime/Ports.h"
@@ -31,14 +32,14 @@ struct Form1Ports {
   ProbeSocketPort& socket;  // `MySock`
 };
 
-// The user's home folder ($HOME), or empty.
-std::string HomeFolder();
-
 struct Form1Options {
-  // The settings file; empty: SettingsFilePath() at LoadSettings.
+  // The settings file; empty: SettingsFilePath(AppFolder(), App().Folders().config) at
+  // LoadSettings.
   std::string settingsFile;
-  // Where the log is saved when the current folder refuses it; empty: nowhere else.
-  std::string logFallbackFolder = HomeFolder();
+  // Where the log is saved when the current folder refuses it; empty: nowhere else. By default
+  // the user's home folder of the running program (App().Folders().home) when the options are
+  // made.
+  std::string logFallbackFolder = zk::App().Folders().home;
   // Picks the banner to show (`ChooseBannerByAge` of the library); empty: both stay as they are.
   std::function<void(zk::Picture& image1, zk::Picture& image2)> chooseBannerByAge;
   // Told the path of the log file each time the end of the program has saved it; may be empty.

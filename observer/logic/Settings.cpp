@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -13,31 +12,22 @@
 #include "ZKSAMMLUNG/Profile.h"
 #include "ZKSAMMLUNG2DIVFU/Paths.h"
 #include "ZKSAMMLUNG2DIVFU/Text.h"
+#include "runtime/App.h"
 #include "runtime/VbMath.h"
 
 namespace hostorix {
 
-std::string SettingsFilePath(const std::string& appFolder, const char* xdgConfigHome,
-                             const char* home) {
+std::string SettingsFilePath(const std::string& appFolder, const std::string& configFolder) {
   if (!appFolder.empty() && ::access(appFolder.c_str(), W_OK) == 0) {
     return zk::AddBackslash(appFolder) + kSettingsFileName;
   }
-  std::filesystem::path dir;
-  if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/') {
-    dir = xdgConfigHome;
-  } else if (home != nullptr && home[0] != '\0') {
-    dir = std::filesystem::path(home) / ".config";
-  } else {
+  if (configFolder.empty()) {
     return zk::AddBackslash(appFolder) + kSettingsFileName;  // nowhere better to go
   }
-  dir /= kAppTitle;
+  const std::filesystem::path dir = std::filesystem::path(configFolder) / kAppTitle;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);  // a failure shows later as unsaved settings
   return (dir / kSettingsFileName).string();
-}
-
-std::string SettingsFilePath() {
-  return SettingsFilePath(zk::AppFolder(), std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
 }
 
 std::array<std::int32_t, kIntervalCount> IntervalSeconds() {
@@ -82,8 +72,9 @@ void Form1::LoadSettings() {
   }
 
   // The interval; selecting it writes it back (the list's click event).
-  const std::string file =
-      options_.settingsFile.empty() ? SettingsFilePath() : options_.settingsFile;
+  const std::string file = options_.settingsFile.empty()
+                               ? SettingsFilePath(zk::AppFolder(), zk::App().Folders().config)
+                               : options_.settingsFile;
   int pos = zk::LeadingInt32(zk::ReadIniValue(kSection, kKeyInterval, "-1", file));
   if (pos > kIntervalCount - 1 || pos < 0) pos = kDefaultIntervalPosition;
   IntervalList.SetListIndex(pos);

@@ -10,13 +10,10 @@
 namespace hostorix {
 
 // The settings file: appFolder + "Hostorix.ini" when that folder is writable; else
-// <xdgConfigHome>/Hostorix/Hostorix.ini (an absolute xdgConfigHome only), else
-// <home>/.config/Hostorix/Hostorix.ini; the folder is created as needed. Null or empty
-// environment values count as unset.
-std::string SettingsFilePath(const std::string& appFolder, const char* xdgConfigHome,
-                             const char* home);
-// The same for the running program: AppFolder(), $XDG_CONFIG_HOME and $HOME.
-std::string SettingsFilePath();
+// <configFolder>/Hostorix/Hostorix.ini, the folder created as needed (configFolder is the
+// user's configuration folder, UserFolders::config); without a configuration folder ("") it
+// stays appFolder + "Hostorix.ini", there being nowhere better to go.
+std::string SettingsFilePath(const std::string& appFolder, const std::string& configFolder);
 
 // The probe intervals of the list, in seconds, in list order (kIntervalText).
 std::array<std::int32_t, kIntervalCount> IntervalSeconds();

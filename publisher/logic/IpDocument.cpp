@@ -1,6 +1,5 @@
 #include "IpDocument.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -9,6 +8,7 @@
 #include "ZKSAMMLUNG2DIVFU/Paths.h"
 #include "ZKSAMMLUNG2DIVFU/Template.h"
 #include "ZKSAMMLUNG2DIVFU/Version.h"
+#include "runtime/App.h"
 #include "runtime/Maker.h"
 
 namespace telvira {
@@ -41,17 +41,9 @@ IpDocument BuildIpDocument(bool conferenceShortcut, const std::string& ip) {
                      VisitLine()})};
 }
 
-std::string IpDocumentCacheFolder() {
-  const char* cache = std::getenv("XDG_CACHE_HOME");
-  std::string base;
-  if (cache && cache[0] == '/') {
-    base = cache;
-  } else if (const char* home = std::getenv("HOME"); home && home[0] != '\0') {
-    base = std::string(home) + "/.cache";
-  } else {
-    return {};
-  }
-  return zk::AddBackslash(base) + kProgramName + "/";
+std::string IpDocumentCacheFolder(const zk::UserFolders& folders) {
+  if (folders.cache.empty()) return {};
+  return zk::AddBackslash(folders.cache) + kProgramName + "/";
 }
 
 std::string WriteIpDocument(const IpDocument& document, std::string& error) {
@@ -60,7 +52,7 @@ std::string WriteIpDocument(const IpDocument& document, std::string& error) {
   if (TryWrite(programPath, document.text, programError)) return programPath;
   error = programError;
 
-  const std::string folder = IpDocumentCacheFolder();
+  const std::string folder = IpDocumentCacheFolder(zk::App().Folders());
   if (folder.empty()) return {};
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/UserFolders.h"
+
 namespace telvira {
 
 // %1 address, %2 program name, %3 short version text, %4 visit line; "\n\l" is CR LF.
@@ -30,12 +32,14 @@ struct IpDocument {
 // The document for the address: the conference shortcut, or else the SSI snippet.
 IpDocument BuildIpDocument(bool conferenceShortcut, const std::string& ip);
 
-// The per-user cache folder of the program, ending in "/": $XDG_CACHE_HOME/Telvira/ (when
-// that is an absolute path), else $HOME/.cache/Telvira/; "" when neither is known.
-std::string IpDocumentCacheFolder();
+// The per-user cache folder of the program, ending in "/": the user's cache folder
+// (UserFolders::cache: $XDG_CACHE_HOME when that is an absolute path, else ~/.cache) +
+// "/Telvira/"; "" when the user has no cache folder.
+std::string IpDocumentCacheFolder(const zk::UserFolders& folders);
 
-// Writes the document into the program folder, or where that fails into the cache folder
-// (created as needed). Returns the path written, or "" with a readable reason in error.
+// Writes the document into the program folder, or where that fails into the cache folder of
+// the running program's folders (App().Folders(), created as needed). Returns the path written,
+// or "" with a readable reason in error.
 std::string WriteIpDocument(const IpDocument& document, std::string& error);
 
 // Deletes the local file; a file that is already gone is no failure.

@@ -22,6 +22,7 @@
 #include "QtTestSupport.h"
 #include "ZKSAMMLUNG/Autostart.h"
 #include "ZKSAMMLUNG2DIVFU/Scrambler.h"
+#include "fakes/Fakes.h"
 #include "platform/QtSettingsStore.h"
 
 namespace zk::e2e {
@@ -301,8 +302,7 @@ bool DesktopSession::ClickAt(const QRect& where) const {
 
 void WriteTelviraSettings(const QString& configFolder, const QStringList& login,
                           const QString& echoHost) {
-  zk::qt::test::ScopedEnv config("XDG_CONFIG_HOME", configFolder.toUtf8());
-  zk::qt::QtSettingsStore store;
+  zk::qt::QtSettingsStore store(configFolder.toStdString());
   zk::StdRandom random;
   std::string text;
   for (const QString& field : login) text += field.toStdString() + "\t";
@@ -350,7 +350,11 @@ void ProgramHome::WriteHostorixSettings(const QString& server) const {
 }
 
 bool ProgramHome::WriteAutostartEntry() const {
-  zk::qt::test::ScopedEnv config("XDG_CONFIG_HOME", ConfigFolder().toUtf8());
+  // The library writes the entry into the running program's folders: those the program
+  // finds with this home's configuration folder.
+  zk::fake::Application app;
+  app.folders = zk::fake::FoldersFrom({{"XDG_CONFIG_HOME", ConfigFolder().toStdString()}});
+  const zk::fake::ScopedApp scopedApp(app);
   return zk::SetAutostartEntry(name_.toStdString(),
                                {programPath_.toStdString(), zk::kAutostartSwitch}, false, false);
 }

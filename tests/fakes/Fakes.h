@@ -178,12 +178,26 @@ class Application : public ApplicationPort {
   std::string exePath = "/opt/telvira/telvira";
   std::string commandLine;
   bool prevInstance = false;
+  UserFolders folders;  // none: nothing is read or written in the user's folders
   std::string Title() const override { return title; }
   AppVersion Version() const override { return version; }
   std::string ExePath() const override { return exePath; }
   std::string CommandLine() const override { return commandLine; }
   bool PrevInstance() const override { return prevInstance; }
+  const UserFolders& Folders() const override { return folders; }
 };
+
+// The folders that a program would find in this environment (a name missing from the map is
+// unset) with passwordHome as its user's home in the password database.
+inline UserFolders FoldersFrom(const std::map<std::string, std::string>& environment,
+                               const std::string& passwordHome = {}) {
+  return ResolveUserFolders(
+      [&environment](const char* name) -> const char* {
+        const auto it = environment.find(name);
+        return it == environment.end() ? nullptr : it->second.c_str();
+      },
+      passwordHome);
+}
 
 // Installs an application for the lifetime of a test scope.
 class ScopedApp {

@@ -24,11 +24,10 @@ using test::WriteBytes;
 // folder, the registry store and a program file that the running application names.
 class AutostartTest : public ::testing::Test {
  protected:
-  AutostartTest()
-      : configHome_("XDG_CONFIG_HOME", dir_ / "config"),
-        configDirs_("XDG_CONFIG_DIRS", dir_ / "system" + ":/etc/xdg"),
-        registry_("ZK_REGISTRY_FILE", dir_ / "registry.reg"),
-        scopedApp_(app_) {
+  AutostartTest() : scopedApp_(app_) {
+    app_.folders = fake::FoldersFrom({{"XDG_CONFIG_HOME", dir_ / "config"},
+                                      {"XDG_CONFIG_DIRS", dir_ / "system" + ":/etc/xdg"},
+                                      {"ZK_REGISTRY_FILE", dir_ / "registry.reg"}});
     app_.title = "Hostorix";
     SetProgram(dir_ / "Mein Ordner/Hostorix");
     boxClick_ = box_.onClick.Connect([this] { AutostartCheckBoxClicked(box_); });
@@ -49,7 +48,6 @@ class AutostartTest : public ::testing::Test {
   }
 
   test::TempFolder dir_;
-  test::ScopedEnvVar configHome_, configDirs_, registry_;
   fake::Application app_;
   fake::ScopedApp scopedApp_;
   fake::MessageBox messages_;
@@ -260,20 +258,50 @@ TEST_F(AutostartTest, AllUsersEntryGoesToTheSystemFolderRunOnceIsRefused) {
   EXPECT_TRUE(AutostartEntryExists("Hostorix", false, false));
 }
 
+// The folders are the running program's, as its environment gave them.
 TEST_F(AutostartTest, FoldersFollowTheXdgVariablesAndTheirDefaults) {
   EXPECT_EQ(AutostartFolder(false), dir_ / "config/autostart");
-  {
-    // A relative XDG_CONFIG_HOME is ignored, as the XDG rules say.
-    test::ScopedEnvVar relative("XDG_CONFIG_HOME", std::string("relativ/config"));
-    test::ScopedEnvVar home("HOME", dir_ / "home");
-    EXPECT_EQ(AutostartFolder(false), dir_ / "home/.config/autostart");
-    ASSERT_TRUE(SetAutostartEntry("Hostorix", {"/opt/h/Hostorix"}, false, false));
-    EXPECT_TRUE(fs::is_regular_file(dir_ / "home/.config/autostart/Hostorix.desktop"));
-  }
-  test::ScopedEnvVar noDirs("XDG_CONFIG_DIRS", std::nullopt);
-  EXPECT_EQ(AutostartFolder(true), "/etc/xdg/autostart");
-  test::ScopedEnvVar relativeDirs("XDG_CONFIG_DIRS", std::string("relativ:") + (dir_ / "sys2"));
+  // A relative XDG_CONFIG_HOME is ignored, as the XDG rules say.
+  app_.folders =
+      fake::FoldersFrom({{"XDG_CONFIG_HOME", "relativ/config"}, {"HOME", dir_ / "home"}});
+  EXPECT_EQ(AutostartFolder(false), dir_ / "home/.config/autostart");
+  ASSERT_TRUE(SetAutostartEntry("Hostorix", {"/opt/h/Hostorix"}, false, false));
+  EXPECT_TRUE(fs::is_regular_file(dir_ / "home/.config/autostart/Hostorix.desktop"));
+  EXPECT_EQ(AutostartFolder(true), "/etc/xdg/autostart");  // no XDG_CONFIG_DIRS
+  app_.folders = fake::FoldersFrom({{"XDG_CONFIG_DIRS", "relativ:" + (dir_ / "sys2")}});
   EXPECT_EQ(AutostartFolder(true), dir_ / "sys2/autostart");
+}
+
+// Without a configuration folder (no home) there is no user's entry to write, find or remove.
+TEST_F(AutostartTest, WithoutAConfigurationFolderThereIsNoEntry) {
+  ASSERT_TRUE(SetAutostartEntry("Hostorix", {"/opt/h/Hostorix", "/AUTOSTART"}, false, false));
+  const std::string before = ReadBytes(Entry());
+  app_.folders = fake::FoldersFrom({});
+  EXPECT_EQ(AutostartFolder(false), "");
+  EXPECT_EQ(AutostartFilePath("Hostorix", false, false), "");
+  EXPECT_FALSE(AutostartEntryExists("Hostorix", false, false));
+  EXPECT_FALSE(SetAutostartEntry("Hostorix", {"/neu/Hostorix", "/AUTOSTART"}, false, false));
+  RemoveAutostartEntry("Hostorix", false, false);
+  EXPECT_EQ(ReadBytes(Entry()), before);
+}
+
+// With a relative $HOME the registry store (which names the old start-up folder) and the
+// autostart folder both lie under the home that the password database names, never under a
+// folder relative to wherever the program was started.
+TEST_F(AutostartTest, WithARelativeHomeTheStoreAndTheEntryShareThePasswordDatabasesHome) {
+  const fs::path started = fs::current_path();
+  app_.folders = fake::FoldersFrom({{"HOME", "relativ/home"}}, dir_ / "pw");
+  fs::create_directories(StartupFolder());
+  SetStartupFolder(StartupFolder());
+  WriteBytes(StartupFolder() + "/Hostorix.lnk", "L");
+
+  InitAutostartCheckBox(box_, messages_);
+
+  EXPECT_EQ(box_.Value(), 1);
+  EXPECT_FALSE(fs::exists(StartupFolder() + "/Hostorix.lnk"));  // the store was found
+  EXPECT_TRUE(fs::is_regular_file(dir_ / "pw/.config/Brisolde/registry.reg"));
+  EXPECT_TRUE(fs::is_regular_file(dir_ / "pw/.config/autostart/Hostorix.desktop"));
+  EXPECT_FALSE(fs::exists(started / "relativ"));
 }
 
 // What cannot be an entry is not written, and an entry already there stays as it was.

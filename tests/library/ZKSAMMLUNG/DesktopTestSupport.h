@@ -1,6 +1,6 @@
 #pragma once
-// Helpers of the autostart, identity and shell tests: environment variables for one test, a
-// program with a given path for the running application, and running a command-line tool.
+// Helpers of the autostart, identity and shell tests: an environment variable for one test
+// (the time zone), and running a command-line tool.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>

@@ -5,6 +5,7 @@
 
 #include "StoreTestSupport.h"
 #include "ZKSAMMLUNG/Registry.h"
+#include "fakes/Fakes.h"
 #include "runtime/Cp1252.h"
 
 namespace zk {
@@ -19,10 +20,12 @@ const std::string kRun = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 const std::string kShellFolders =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
+// The running program's registry file lies in a temporary folder.
 class RegistryTest : public ::testing::Test {
  protected:
-  RegistryTest()
-      : store_(dir_.File("config/Brisolde/registry.reg")), env_("ZK_REGISTRY_FILE", store_) {}
+  RegistryTest() : store_(dir_.File("config/Brisolde/registry.reg")), scopedApp_(app_) {
+    app_.folders.registryFile = store_;
+  }
 
   std::string Store() const { return ReadBytes(store_).value_or("<none>"); }
   // The store's text without its first (comment) line.
@@ -33,7 +36,8 @@ class RegistryTest : public ::testing::Test {
 
   TempDir dir_;
   std::string store_;
-  test::ScopedEnv env_;
+  fake::Application app_;
+  fake::ScopedApp scopedApp_;
 };
 
 // What a value's type and data become in the store and what reading gives back.
@@ -209,29 +213,26 @@ TEST_F(RegistryTest, TheStoreIsPrivateToItsUser) {
   EXPECT_EQ(test::ModeOf(dir_.File("config")), 0700u);
 }
 
-TEST(RegistryFilePath, FollowsTheEnvironment) {
-  struct Case {
-    const char* storeFile;  // nullptr: unset
-    const char* configHome;
-    const char* home;
-    std::string expected;
-  };
-  const std::vector<Case> cases = {
-      {"/tmp/x.reg", "/cfg", "/home/u", "/tmp/x.reg"},
-      {"", "/cfg", "/home/u", "/cfg/Brisolde/registry.reg"},
-      {nullptr, "/cfg", "/home/u", "/cfg/Brisolde/registry.reg"},
-      {nullptr, "", "/home/u", "/home/u/.config/Brisolde/registry.reg"},
-      {nullptr, "relative", "/home/u", "/home/u/.config/Brisolde/registry.reg"},
-      {nullptr, nullptr, "/home/u", "/home/u/.config/Brisolde/registry.reg"},
-  };
-  for (const auto& c : cases) {
-    test::ScopedEnv a("ZK_REGISTRY_FILE", c.storeFile ? c.storeFile : "");
-    test::ScopedEnv b("XDG_CONFIG_HOME", c.configHome ? c.configHome : "");
-    test::ScopedEnv h("HOME", c.home);
-    if (!c.storeFile) ::unsetenv("ZK_REGISTRY_FILE");
-    if (!c.configHome) ::unsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(RegistryFilePath(), c.expected);
-  }
+// The store is the running program's registry file; a program without one (no home folder)
+// neither reads nor writes a store anywhere.
+TEST_F(RegistryTest, TheStoreIsTheProgramsRegistryFileWithoutOneNothingIsKept) {
+  EXPECT_EQ(RegistryFilePath(), store_);
+  RegWriteValue(kHkeyCurrentUser, kRun, "Telvira", "t", kRegSz);
+  const std::string before = Store();
+  ASSERT_NE(before, "<none>");
+
+  app_.folders.registryFile.clear();
+  EXPECT_EQ(RegistryFilePath(), "");
+  EXPECT_FALSE(RegValueExists(kHkeyCurrentUser, kRun, "Telvira"));
+  EXPECT_EQ(RegReadString(kHkeyCurrentUser, kRun, "Telvira"), "");
+  RegWriteValue(kHkeyCurrentUser, kRun, "Hostorix", "h", kRegSz);
+  RegRemoveValue(kHkeyCurrentUser, kRun, "Telvira");
+  EXPECT_EQ(RegReadString(kHkeyCurrentUser, kRun, "Hostorix"), "");
+
+  app_.folders.registryFile = store_;
+  EXPECT_EQ(Store(), before);
+  EXPECT_EQ(RegReadString(kHkeyCurrentUser, kRun, "Telvira"), "t");
+  EXPECT_FALSE(RegValueExists(kHkeyCurrentUser, kRun, "Hostorix"));
 }
 
 // A store written by hand or by the registry editor's export.

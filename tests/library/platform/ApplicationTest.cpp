@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +18,13 @@ namespace zk::qt {
 namespace {
 
 using test::RunHelper;
-using test::ScopedEnv;
+
+// The folders of a user whose runtime folder is runtime (the rest does not matter here).
+UserFolders WithRuntime(const QString& runtime) {
+  UserFolders folders;
+  folders.runtime = runtime.toStdString();
+  return folders;
+}
 
 // Reads "name=value" lines of a helper's output.
 QString Field(const QString& out, const QString& name) {
@@ -29,8 +36,7 @@ QString Field(const QString& out, const QString& name) {
 
 TEST(QtApplicationTest, TitleAndVersionAreTheProgramsOwn) {
   QTemporaryDir runtime;
-  ScopedEnv env("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-  QtApplication app("Hostorix", {1, 0, 11});
+  QtApplication app("Hostorix", {1, 0, 11}, WithRuntime(runtime.path()));
   EXPECT_EQ(app.Title(), "Hostorix");
   EXPECT_EQ(app.Version().major, 1);
   EXPECT_EQ(app.Version().minor, 0);
@@ -114,19 +120,19 @@ class Holder {
 
 TEST(QtApplicationTest, SecondInstanceOfTheSameProgramSeesTheFirst) {
   QTemporaryDir runtime;
-  ScopedEnv env("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+  const UserFolders folders = WithRuntime(runtime.path());
   Holder first("Telvira", runtime.path());
   ASSERT_TRUE(first.Holding());
   EXPECT_EQ(first.Prev(), "0");
   {
-    QtApplication second("Telvira", {1, 99, 7});
+    QtApplication second("Telvira", {1, 99, 7}, folders);
     EXPECT_TRUE(second.PrevInstance());
     // Another program is no previous instance.
-    QtApplication other("Hostorix", {1, 0, 11});
+    QtApplication other("Hostorix", {1, 0, 11}, folders);
     EXPECT_FALSE(other.PrevInstance());
   }
   first.End();
-  QtApplication third("Telvira", {1, 99, 7});
+  QtApplication third("Telvira", {1, 99, 7}, folders);
   EXPECT_FALSE(third.PrevInstance());
   // ... and now it is the one that a later start sees.
   Holder fourth("Telvira", runtime.path());
@@ -135,14 +141,14 @@ TEST(QtApplicationTest, SecondInstanceOfTheSameProgramSeesTheFirst) {
 
 TEST(QtApplicationTest, LockOfACrashedInstanceDoesNotCount) {
   QTemporaryDir runtime;
-  ScopedEnv env("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+  const UserFolders folders = WithRuntime(runtime.path());
   {
     Holder crashed("Telvira", runtime.path());
     ASSERT_TRUE(crashed.Holding());
     crashed.Crash();
   }
-  ASSERT_TRUE(QFile::exists(QtApplication::LockFilePath("Telvira")));  // left behind
-  QtApplication next("Telvira", {1, 99, 7});
+  ASSERT_TRUE(QFile::exists(QtApplication::LockFilePath("Telvira", folders)));  // left behind
+  QtApplication next("Telvira", {1, 99, 7}, folders);
   EXPECT_FALSE(next.PrevInstance());
   Holder after("Telvira", runtime.path());
   EXPECT_EQ(after.Prev(), "1");
@@ -173,10 +179,9 @@ TEST(QtApplicationTest, LockFileThatNoRunningProcessHoldsDoesNotCount) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QTemporaryDir runtime;
-    ScopedEnv env("XDG_RUNTIME_DIR", runtime.path().toUtf8());
     const QString path = runtime.path() + "/Telvira.lock";
     c.make(path);
-    QtApplication app("Telvira", {1, 99, 7});
+    QtApplication app("Telvira", {1, 99, 7}, WithRuntime(runtime.path()));
     EXPECT_FALSE(app.PrevInstance());
     if (c.takenOver) {
       // The lock is now this instance's: the next start sees it.
@@ -191,18 +196,22 @@ TEST(QtApplicationTest, LockFileThatNoRunningProcessHoldsDoesNotCount) {
 TEST(QtApplicationTest, LockFileLivesInTheRuntimeFolder) {
   QTemporaryDir runtime;
   {
-    ScopedEnv env("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    EXPECT_EQ(QtApplication::LockFilePath("Telvira"), runtime.path() + "/Telvira.lock");
-    QtApplication app("Telvira", {1, 99, 7});
+    const UserFolders folders = WithRuntime(runtime.path());
+    EXPECT_EQ(QtApplication::LockFilePath("Telvira", folders), runtime.path() + "/Telvira.lock");
+    QtApplication app("Telvira", {1, 99, 7}, folders);
     EXPECT_TRUE(QFile::exists(runtime.path() + "/Telvira.lock"));
+    EXPECT_EQ(app.Folders(), folders);
   }
-  // Without a usable runtime folder the lock goes elsewhere, never into a missing folder.
+  // Without a usable runtime folder the lock goes elsewhere, never into a missing folder: into
+  // the temporary folder, the user's id in its name.
+  const QString inTemp =
+      QDir::tempPath() + "/Telvira-" + QString::number(::getuid()) + ".lock";
   for (const char* value : {"", "/nonexistent/zk-runtime", "relative"}) {
     SCOPED_TRACE(value);
-    ScopedEnv env("XDG_RUNTIME_DIR", value, *value == '\0');
-    const QString path = QtApplication::LockFilePath("Telvira");
+    const QString path = QtApplication::LockFilePath("Telvira", WithRuntime(value));
     EXPECT_TRUE(QFileInfo(QFileInfo(path).absolutePath()).isDir()) << path.toStdString();
     EXPECT_TRUE(QFileInfo(path).fileName().startsWith("Telvira")) << path.toStdString();
+    EXPECT_EQ(path, inTemp);
   }
 }
 

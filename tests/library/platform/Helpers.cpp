@@ -54,12 +54,13 @@ HelperResult RunHelper(const QStringList& args, const QStringList& extraEnv) {
 
 namespace {
 
-// ZK_PLATFORM_HELPER=app: the running program as QtApplication sees it. With ZK_HOLD=1 it
-// then keeps its instance lock until a line (or the end) comes on standard input.
+// ZK_PLATFORM_HELPER=app: the running program as QtApplication sees it, with the folders of
+// its environment as a program finds them. With ZK_HOLD=1 it then keeps its instance lock until
+// a line (or the end) comes on standard input.
 int AppHelper(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const std::string title = qEnvironmentVariable("ZK_APP_TITLE", "Helper").toStdString();
-  QtApplication application(title, {1, 2, 3});
+  QtApplication application(title, {1, 2, 3}, UserFoldersOfProcess());
   std::cout << "exe=" << application.ExePath() << "\n"
             << "cmd=" << application.CommandLine() << "\n"
             << "prev=" << (application.PrevInstance() ? 1 : 0) << std::endl;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <map>
 #include <string>
 
 #include "TestSupport.h"
@@ -12,19 +13,19 @@
 namespace zk::qt {
 namespace {
 
-using test::ScopedEnv;
-
 unsigned ModeOf(const QString& path) {
   struct stat st = {};
   if (::stat(QFile::encodeName(path).constData(), &st) != 0) return 0;
   return st.st_mode & 07777;
 }
 
+// The configuration folder of a user whose XDG_CONFIG_HOME is dir.
+std::string Config(const QTemporaryDir& dir) { return dir.path().toStdString(); }
+
 class SettingsStoreTest : public testing::Test {
  protected:
   QTemporaryDir dir_;
-  ScopedEnv xdg_{"XDG_CONFIG_HOME", dir_.path().toUtf8()};
-  QtSettingsStore store_;
+  QtSettingsStore store_{Config(dir_)};
   QString Conf(const QString& app) const { return dir_.path() + "/" + app + "/" + app + ".conf"; }
 };
 
@@ -44,7 +45,7 @@ TEST_F(SettingsStoreTest, TextsComeBackExactlyAsStored) {
   };
   for (const std::string& v : values) {
     store_.SaveSetting("Telvira", "Common", "FTP", v);
-    QtSettingsStore fresh;  // reads the file, not a cache
+    QtSettingsStore fresh(Config(dir_));  // reads the file, not a cache
     EXPECT_EQ(fresh.GetSetting("Telvira", "Common", "FTP", "missing"), v);
   }
 }
@@ -72,7 +73,7 @@ TEST_F(SettingsStoreTest, FileIsAnIniFileInTheUsersConfigFolderReadableByTheOwne
   store_.SaveSetting("Telvira", "Common", "UpdateType", "1");
   const QString path = Conf("Telvira");
   ASSERT_TRUE(QFile::exists(path));
-  EXPECT_EQ(QtSettingsStore::FilePath("Telvira"), path);
+  EXPECT_EQ(store_.FilePath("Telvira"), path);
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray content = file.readAll();
@@ -114,11 +115,11 @@ TEST_F(SettingsStoreTest, ValueListedByHandAsAListComesBackAsOneText) {
 
 TEST(SettingsStoreHomeTest, WithoutXdgConfigHomeTheFileIsInDotConfig) {
   QTemporaryDir home;
-  ScopedEnv homeEnv("HOME", home.path().toUtf8());
   for (const char* xdg : {"", "relative/path"}) {
     SCOPED_TRACE(xdg);
-    ScopedEnv xdgEnv("XDG_CONFIG_HOME", xdg, *xdg == '\0');
-    QtSettingsStore store;
+    std::map<std::string, std::string> environment = {{"HOME", home.path().toStdString()}};
+    if (*xdg != '\0') environment["XDG_CONFIG_HOME"] = xdg;
+    QtSettingsStore store(fake::FoldersFrom(environment).config);
     store.SaveSetting("Telvira", "Common", "LinkType", "1");
     EXPECT_TRUE(QFile::exists(home.path() + "/.config/Telvira/Telvira.conf"));
     EXPECT_EQ(store.GetSetting("Telvira", "Common", "LinkType", "d"), "1");
@@ -132,8 +133,7 @@ TEST(SettingsStoreFailureTest, UnwritablePlaceReportsNothingAndLosesNothingElse)
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.write("kein Ordner");
   blocker.close();
-  ScopedEnv xdg("XDG_CONFIG_HOME", dir.path().toUtf8());
-  QtSettingsStore store;
+  QtSettingsStore store(Config(dir));
   store.SaveSetting("Telvira", "Common", "FTP", "x");
   EXPECT_EQ(store.GetSetting("Telvira", "Common", "FTP", "d"), "d");
   ASSERT_TRUE(blocker.open(QIODevice::ReadOnly));
@@ -142,18 +142,33 @@ TEST(SettingsStoreFailureTest, UnwritablePlaceReportsNothingAndLosesNothingElse)
 
 TEST(SettingsStoreNameTest, ApplicationNameStaysOneFolderInsideTheConfigFolder) {
   QTemporaryDir dir;
-  ScopedEnv xdg("XDG_CONFIG_HOME", dir.path().toUtf8());
   for (const char* app : {"../evil", "a/b", "..", ""}) {
     SCOPED_TRACE(app);
-    const QString path = QtSettingsStore::FilePath(app);
+    QtSettingsStore store(Config(dir));
+    const QString path = store.FilePath(app);
     const QString folder = QFileInfo(path).absolutePath();
     EXPECT_EQ(QFileInfo(folder).absolutePath(), dir.path());
-    QtSettingsStore store;
     store.SaveSetting(app, "S", "K", "v");
     EXPECT_EQ(store.GetSetting(app, "S", "K", "d"), "v");
   }
   // Nothing was written beside the config folder.
   EXPECT_FALSE(QFile::exists(QFileInfo(dir.path()).absolutePath() + "/evil"));
+}
+
+// A user without a configuration folder (no home): reads give their defaults, writes leave
+// no file anywhere.
+TEST(SettingsStoreNoFolderTest, WithoutAConfigurationFolderNothingIsReadOrWritten) {
+  QTemporaryDir dir;
+  QtSettingsStore withFolder(Config(dir));
+  withFolder.SaveSetting("Telvira", "Common", "LinkType", "1");
+  QtSettingsStore store("");
+  EXPECT_EQ(store.FilePath("Telvira"), QString());
+  EXPECT_EQ(store.GetSetting("Telvira", "Common", "LinkType", "d"), "d");
+  store.SaveSetting("Telvira", "Common", "UpdateType", "1");
+  EXPECT_EQ(store.GetSetting("Telvira", "Common", "UpdateType", "d"), "d");
+  EXPECT_EQ(withFolder.GetSetting("Telvira", "Common", "UpdateType", "d"), "d");
+  EXPECT_FALSE(QFile::exists(QDir::currentPath() + "/Telvira"));
+  EXPECT_FALSE(QFile::exists("/Telvira"));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The observer's settings: loading, repairing, writing back, and where the file lives.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
 #include <optional>
 
 #include "ObserverFixture.h"
@@ -137,13 +139,41 @@ TEST_F(SettingsTest, SettingsFileLocation) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string got = SettingsFilePath(
-        c.appFolder.string() + "/", c.xdg.empty() ? nullptr : c.xdg.c_str(), c.home.c_str());
+    std::map<std::string, std::string> environment = {{"HOME", c.home}};
+    if (!c.xdg.empty()) environment["XDG_CONFIG_HOME"] = c.xdg;
+    const std::string got =
+        SettingsFilePath(c.appFolder.string() + "/", zk::fake::FoldersFrom(environment).config);
     EXPECT_EQ(fs::path(got), c.expected);
     EXPECT_TRUE(fs::is_directory(c.expected.parent_path()));
   }
+  // Without a configuration folder there is nowhere better than the program folder.
+  EXPECT_EQ(fs::path(SettingsFilePath(missingFolder.string() + "/", "")),
+            missingFolder / "Hostorix.ini");
   EXPECT_FALSE(fs::exists(missingFolder));
   EXPECT_FALSE(fs::exists(work / "relative"));
+}
+
+// A window made without a settings file or a fallback folder takes both from the running
+// program's folders: the settings in its configuration folder (the program folder being
+// unwritable), the log's fallback in its home.
+TEST_F(SettingsTest, TheProgramsFoldersGiveTheDefaultSettingsFileAndLogFallback) {
+  { std::ofstream(dir / "file") << "x"; }
+  zk::fake::Application app;
+  app.title = "Hostorix";
+  app.exePath = (dir / "file/hostorix").string();  // a folder nobody can write into
+  app.folders = zk::fake::FoldersFrom({{"HOME", home.string()}});
+  const zk::fake::ScopedApp scopedApp(app);
+  Form1Options options;
+  EXPECT_EQ(options.logFallbackFolder, home.string());
+  form = std::make_unique<Form1>(Form1Ports{window, statusBar, clock, desktop, messageBox, socket},
+                                 std::move(options));
+  window.Attach(form.get());
+  form->Form_Load();
+  form->ServerNameTB.SetText("host.example");
+  const fs::path file = home / ".config/Hostorix/Hostorix.ini";
+  EXPECT_EQ(zk::ReadIniValue("Options", "Server", "<missing>", file.string()), "host.example");
+  EXPECT_EQ(zk::ReadIniValue("Options", "Interval", "<missing>", file.string()), "4");
+  form.reset();
 }
 
 TEST(IntervalCaption, WholeMinutesAndTwoDigitSeconds) {

@@ -48,12 +48,6 @@ bool AnyContains(const std::vector<std::string>& texts, const std::string& part)
                      [&](const std::string& t) { return t.find(part) != std::string::npos; });
 }
 
-// Stores one value as the program keeps it, and nothing else.
-void StoreSetting(const std::string& key, const std::string& value) {
-  zk::qt::QtSettingsStore store;
-  store.SaveSetting("Telvira", "Common", key, value);
-}
-
 std::string StartLine(const Home& home) {
   return "Telvira (V1.99.7) ohne Fenster gestartet; Einstellungen: " + home.SettingsFile();
 }
@@ -89,7 +83,7 @@ TEST(TelviraConsoleTest, RouterTimerModePublishesWithTheLoginOfTheOptionsAndKeep
   ServerProcess echo("echo_server.py",
                      {"--body", " 198.51.100.7\r\n", "--request-log", home / "echo.log"});
   const std::string echoHost = "127.0.0.1:" + std::to_string(echo.port());
-  StoreSetting("EchoHost", echoHost);  // no login stored: a first start
+  home.StoreSetting("EchoHost", echoHost);  // no login stored: a first start
   const std::string password = PasswordFile(home, "geheim\r\nnicht das Passwort\r\n");
 
   const std::string uploaded = home.ftpRoot + "/htdocs/netmeeting.cnf";
@@ -191,7 +185,7 @@ TEST(TelviraConsoleTest, WithoutLoginDataItSaysSoAndPublishesNothing) {
   EnterPrivateNetwork();  // not needed; where it can be had, nothing leaves this machine
   Home home;
   ServerProcess echo("echo_server.py", {"--request-log", home / "echo.log"});
-  StoreSetting("EchoHost", "127.0.0.1:" + std::to_string(echo.port()));
+  home.StoreSetting("EchoHost", "127.0.0.1:" + std::to_string(echo.port()));
 
   Program telvira(home, {"TELVIRA_TICK_MS=10"},
                   {"--headless", "--update", "timer", "--access", "router"});
@@ -229,7 +223,7 @@ TEST(TelviraConsoleTest, AFailedUploadIsOneLineOnStandardErrorAndTheProgramGoesO
   ServerProcess ftp("ftp_server.py", {"--root", home.ftpRoot, "--port", "21", "--user", "tester",
                                       "--password", "geheim", "--command-log", home / "ftp.log"});
   ServerProcess echo("echo_server.py", {"--body", "198.51.100.7"});
-  StoreSetting("EchoHost", "127.0.0.1:" + std::to_string(echo.port()));
+  home.StoreSetting("EchoHost", "127.0.0.1:" + std::to_string(echo.port()));
   const std::string password = PasswordFile(home, "falsch\n");
 
   Program telvira(home, {"TELVIRA_TICK_MS=20"},
@@ -302,7 +296,7 @@ TEST(TelviraConsoleTest, AnEndSignalDuringAHangingRequestBreaksItOff) {
     SCOPED_TRACE(name);
     Home home;
     ServerProcess echo("echo_server.py", {"--mode", "stall", "--request-log", home / "echo.log"});
-    StoreSetting("EchoHost", "127.0.0.1:" + std::to_string(echo.port()));
+    home.StoreSetting("EchoHost", "127.0.0.1:" + std::to_string(echo.port()));
     Program telvira(home, {"TELVIRA_TICK_MS=10"},
                     {"--headless", "--ftp-server", "127.0.0.1", "--ftp-user", "hans", "--update",
                      "timer", "--access", "router"});

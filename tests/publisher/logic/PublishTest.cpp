@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -179,8 +180,9 @@ TEST(PublishIpDocument, UnwritableProgramFolderUsesTheCacheFolder) {
     { std::ofstream(rig.dir / "file") << "x"; }
     rig.app.exePath = rig.dir / "file/telvira";
     const std::string xdg = cache / "xdg";
-    ScopedEnv env("XDG_CACHE_HOME", c.xdgSet ? xdg.c_str() : nullptr);
-    ScopedEnv home("HOME", cache.path().c_str());
+    std::map<std::string, std::string> environment = {{"HOME", cache.path()}};
+    if (c.xdgSet) environment["XDG_CACHE_HOME"] = xdg;
+    rig.app.folders = zk::fake::FoldersFrom(environment);
     const std::string folder = c.xdgSet ? xdg + "/Telvira" : cache / ".cache/Telvira";
     rig.Start();
 
@@ -198,8 +200,8 @@ TEST(PublishIpDocument, UnwritableProgramFolderUsesTheCacheFolder) {
 
 TEST(PublishIpDocument, FolderNamedLikeTheDocumentIsLeftAlone) {
   TempDir cache;
-  ScopedEnv env("XDG_CACHE_HOME", cache.path().c_str());
   MainRig rig;
+  rig.app.folders = zk::fake::FoldersFrom({{"XDG_CACHE_HOME", cache.path()}});
   rig.Start();
   std::filesystem::create_directory(rig.dir / "netmeeting.cnf");
   rig.m().PublishIpDocument("203.0.113.5");
@@ -219,8 +221,10 @@ TEST(PublishIpDocument, DocumentThatCannotBeWrittenAnywhereGivesAMessageAndNoUpl
     { std::ofstream(rig.dir / "file") << "x"; }
     rig.app.exePath = rig.dir / "file/telvira";
     const std::string blocked = rig.dir / "file/cache";
-    ScopedEnv env("XDG_CACHE_HOME", c.blockCache ? blocked.c_str() : nullptr);
-    ScopedEnv home("HOME", c.blockCache ? rig.dir.path().c_str() : nullptr);
+    rig.app.folders =
+        c.blockCache
+            ? zk::fake::FoldersFrom({{"XDG_CACHE_HOME", blocked}, {"HOME", rig.dir.path()}})
+            : zk::fake::FoldersFrom({});  // neither HOME nor a password database entry
     rig.Start();
 
     rig.m().HandleIpResult("203.0.113.5");

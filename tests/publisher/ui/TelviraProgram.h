@@ -115,7 +115,8 @@ inline void AddAdapter(const std::vector<std::string>& addresses) {
 
 // A home of the program's own: config, cache and runtime folders, a program folder with a copy
 // of the program (the documents are written next to it, so runs never share them), an FTP
-// root. The settings store of this process writes into the same config folder.
+// root. This process reads and writes the program's settings through a store on the same
+// config folder.
 class Home {
  public:
   Home() {
@@ -133,7 +134,6 @@ class Home {
     std::error_code ec;
     fs::create_hard_link(TELVIRA_PROGRAM, program, ec);
     if (ec) fs::copy_file(TELVIRA_PROGRAM, program);
-    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   }
 
   std::string operator/(const std::string& name) const { return dir_ / name; }
@@ -143,7 +143,7 @@ class Home {
   // Stores the login scrambled, as the program does, and the other values as they are.
   void WriteSettings(const std::vector<std::string>& login,
                      const std::map<std::string, std::string>& values) const {
-    zk::qt::QtSettingsStore store;
+    zk::qt::QtSettingsStore store(config);
     zk::StdRandom random;
     std::string text;
     for (const auto& field : login) text += field + "\t";
@@ -151,8 +151,13 @@ class Home {
     for (const auto& [key, value] : values) store.SaveSetting("Telvira", "Common", key, value);
   }
   std::string Setting(const std::string& key) const {
-    zk::qt::QtSettingsStore store;
+    zk::qt::QtSettingsStore store(config);
     return store.GetSetting("Telvira", "Common", key, "<none>");
+  }
+  // Stores one value as the program keeps it, and nothing else.
+  void StoreSetting(const std::string& key, const std::string& value) const {
+    zk::qt::QtSettingsStore store(config);
+    store.SaveSetting("Telvira", "Common", key, value);
   }
   std::string Login() const {
     zk::StdRandom random;
