@@ -1,6 +1,7 @@
 #include "ConsoleLifetime.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <csignal>
 
 #include "ConsoleWindow.h"
@@ -32,8 +33,9 @@ int ConsoleLifetime::Run() {
 
 void ConsoleLifetime::EndAtOnce() {
   endedAtOnce_ = true;
-  // Also leaves a loop that the logic runs while it waits.
-  QCoreApplication::exit(0);
+  // Also leaves a loop that the logic runs while it waits; while none runs, Run sees
+  // EndedAtOnce instead.
+  if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
 }
 
 void ConsoleLifetime::EndSession() {

@@ -30,7 +30,8 @@ int RunProgram(Program& program, int argc, char* argv[]) {
       qt::ReadTestHooks(spec.command, program.ShortestTickMs(), program.LongestTickMs());
 
   const qt::QtStart qt(argv[0], commandLine);
-  QCoreApplication::setApplicationName(QString::fromStdString(spec.title));
+  // The name the user types, as the program file and its menu entry are called.
+  QCoreApplication::setApplicationName(QString::fromStdString(spec.command));
   QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
                                               .arg(spec.version.major)
                                               .arg(spec.version.minor)

@@ -141,7 +141,7 @@ void WindowFront::EndAtOnce() {
   window_.Hide();
   // Leaves every running event loop (also that of an open message box); before the program's
   // loop runs, Run sees EndedAtOnce instead.
-  QCoreApplication::exit(0);
+  LeaveRunningLoops();
 }
 
 void WindowFront::AnswerOpenBox() {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QThread>
 #include <QWidget>
 
 #include "FormWindow.h"
@@ -65,7 +66,13 @@ void ProgramLifetime::ScheduleCheck() {
 
 void ProgramLifetime::Check() {
   checkPending_ = false;
-  if (Ended()) QCoreApplication::exit(0);
+  if (Ended()) LeaveRunningLoops();
+}
+
+void LeaveRunningLoops() {
+  // Only loops that run are told to end: an exit while none runs would also end every loop
+  // opened later (a message box's) at once.
+  if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
 }
 
 }  // namespace zk::qt

@@ -37,6 +37,10 @@ class ProgramLifetime : public QObject {
   bool checkPending_ = false;
 };
 
+// Ends every event loop that runs now (the program's, and an open message box's), with exit
+// code 0; does nothing while none runs.
+void LeaveRunningLoops();
+
 // True when window counts as an open window of the program: a visible top-level window or
 // dialog (message boxes included), not a tooltip, a popup menu or the desktop.
 bool IsOpenProgramWindow(const QWidget* window);

@@ -11,7 +11,9 @@
 // owner (the raise then stops after the running listener).
 //
 // A Connection may outlive its event (disconnecting it then does nothing), and an event may
-// outlive its connections. Events are movable (connections follow them) and not copyable.
+// outlive its connections. Moving an event takes its listeners along. Copying one does not: a
+// copy starts without listeners, and assigning an event keeps the listeners it has, so that a
+// control model copied or assigned (its state) keeps who listens to each.
 // Nothing here is thread-safe: events live on the user-interface thread.
 #include <cstddef>
 #include <cstdint>
@@ -103,8 +105,8 @@ class Event {
     }
     return *this;
   }
-  Event(const Event&) = delete;
-  Event& operator=(const Event&) = delete;
+  Event(const Event& /*other*/) {}
+  Event& operator=(const Event& /*other*/) { return *this; }
   ~Event() { Retire(); }
 
   // Connects a listener; an empty one is not connected (the handle is then empty).
@@ -112,7 +114,7 @@ class Event {
     if (!listener) return {};
     if (!state_) state_ = std::make_shared<State>();
     const std::uint64_t id = ++state_->lastId;
-    state_->slots.push_back(Slot{id, std::move(listener)});
+    state_->entries.push_back(Entry{id, std::move(listener)});
     return Connection(state_, id);
   }
 
@@ -121,41 +123,41 @@ class Event {
     if (!state_) return;
     // Holding the state keeps the listeners alive if a listener destroys the event's owner.
     const std::shared_ptr<State> state = state_;
-    const std::size_t count = state->slots.size();
+    const std::size_t count = state->entries.size();
     ++state->raising;
-    // The slots stay where they are during a raise: new ones are appended (a deque does not
+    // The entries stay where they are during a raise: new ones are appended (a deque does not
     // move its elements for that), disconnected ones are only marked.
     for (std::size_t i = 0; i < count && state->alive; ++i) {
-      const Slot& slot = state->slots[i];
-      if (slot.id != 0) slot.listener(args...);
+      const Entry& entry = state->entries[i];
+      if (entry.id != 0) entry.listener(args...);
     }
     if (--state->raising == 0) state->Compact();
   }
   void operator()(Args... args) const { Raise(args...); }
 
   // Whether any listener may be connected (cheap; for skipping work that only listeners need).
-  bool HasListeners() const { return state_ && !state_->slots.empty(); }
+  bool HasListeners() const { return state_ && !state_->entries.empty(); }
 
   // The number of connected listeners.
   std::size_t ListenerCount() const {
     if (!state_) return 0;
     std::size_t n = 0;
-    for (const Slot& s : state_->slots) n += s.id != 0 ? 1 : 0;
+    for (const Entry& s : state_->entries) n += s.id != 0 ? 1 : 0;
     return n;
   }
 
  private:
-  struct Slot {
+  struct Entry {
     std::uint64_t id;  // 0: disconnected, removed once no raise runs
     Listener listener;
   };
   struct State : detail::EventStateBase {
-    std::deque<Slot> slots;
+    std::deque<Entry> entries;
     std::uint64_t lastId = 0;
     int raising = 0;
     bool alive = true;  // false once the event is gone
     void Disconnect(std::uint64_t id) override {
-      for (Slot& s : slots) {
+      for (Entry& s : entries) {
         if (s.id == id) {
           s.id = 0;
           break;
@@ -165,13 +167,13 @@ class Event {
     }
     bool IsConnected(std::uint64_t id) const override {
       if (id == 0 || !alive) return false;
-      for (const Slot& s : slots) {
+      for (const Entry& s : entries) {
         if (s.id == id) return true;
       }
       return false;
     }
     void Compact() {
-      std::erase_if(slots, [](const Slot& s) { return s.id == 0; });
+      std::erase_if(entries, [](const Entry& s) { return s.id == 0; });
     }
   };
 

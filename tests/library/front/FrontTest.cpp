@@ -23,6 +23,7 @@
 #include "front/Program.h"
 #include "front/TestHooks.h"
 #include "front/WindowFront.h"
+#include "platform/QtStatusBar.h"
 #include "platform/SessionEnd.h"
 
 namespace zk::qt {

@@ -50,10 +50,12 @@ TEST(UnloadSequenceTest, ASessionEndBySignalAnswersTheQuestionsALogoutStillAsks)
     EXPECT_EQ(box.shown.size(), c.shown);
     EXPECT_EQ(messages.Unattended(), !c.attended);
     EXPECT_EQ(unloaded, c.unloads ? 1 : 0);
+    if (!c.unloads) continue;
     // Gone for good: later requests reach nobody.
     sequence.EndSession(false);
     sequence.RequestClose(kUnloadCode);
-    EXPECT_EQ(unloaded, c.unloads ? 1 : 0);
+    EXPECT_EQ(unloaded, 1);
+    EXPECT_EQ(events.log, c.log);
   }
 }
 
