@@ -4,16 +4,10 @@
 #include <optional>
 #include <utility>
 
-#include "ZKSAMMLUNG2DIVFU/Scrambler.h"
 #include "console/Console.h"
 #include "console/ConsoleLifetime.h"
 #include "console/ConsoleWindow.h"
-#include "platform/QtClock.h"
-#include "platform/QtEventPump.h"
-#include "platform/QtSettingsStore.h"
 #include "platform/bindings/Bindings.h"
-#include "runtime/App.h"
-#include "runtime/UserFolders.h"
 
 namespace zk::qt {
 namespace {
@@ -31,16 +25,13 @@ class KeptStatus : public StatusBarPort {
 }  // namespace
 
 struct ConsoleFront::Parts {
-  Parts(Program& p, ConsoleFrontOptions o) : program(p), options(std::move(o)) {}
+  Parts(Program& p, ConsoleFrontOptions o)
+      : program(p), options(std::move(o)), services(options.services, FrontKind::kConsole) {}
 
   Program& program;
   ConsoleFrontOptions options;
+  ServicePorts services;
   std::optional<ConsoleOutput> ownOutput;
-  std::optional<QtEventPump> ownEventPump;
-  std::optional<ConsoleBeep> ownBeep;
-  std::optional<QtClock> ownClock;
-  std::optional<QtSettingsStore> ownSettings;
-  std::optional<StdRandom> ownRandom;
 };
 
 ConsoleFront::ConsoleFront(Program& program, ConsoleFrontOptions options)
@@ -50,14 +41,8 @@ ConsoleFront::~ConsoleFront() = default;
 
 int ConsoleFront::Run() {
   Parts& p = *parts_;
-  FrontServices& s = p.options.services;
   ConsoleOutput& out = p.options.output ? *p.options.output : p.ownOutput.emplace();
-  EventPumpPort& eventPump = s.eventPump ? *s.eventPump : p.ownEventPump.emplace();
-  BeepPort& beep = s.beep ? *s.beep : p.ownBeep.emplace();
-  ClockPort& clock = s.clock ? *s.clock : p.ownClock.emplace();
-  SettingsStorePort& settings =
-      s.settings ? *s.settings : p.ownSettings.emplace(App().Folders().config);
-  RandomPort& random = s.random ? *s.random : p.ownRandom.emplace();
+  ClockPort& clock = p.services.Clock();
 
   ConsoleMessages messages(out, clock);
 
@@ -77,8 +62,9 @@ int ConsoleFront::Run() {
   ConsoleLifetime lifetime(window);
 
   std::unique_ptr<ProgramLogic> logic = p.program.MakeLogic(
-      FrontPorts{FrontKind::kConsole, window, messages, status, desktop, clock, eventPump, beep,
-                 settings, random, [&lifetime] { lifetime.EndAtOnce(); }, &out,
+      FrontPorts{FrontKind::kConsole, window, messages, status, desktop, clock,
+                 p.services.EventPump(), p.services.Beep(), p.services.Settings(),
+                 p.services.Random(), [&lifetime] { lifetime.EndAtOnce(); }, &out,
                  p.options.hooks.trace ? &trace : nullptr});
   events.target = &logic->Events();
   if (p.options.hooks.tickMs > 0) logic->Tick().SetInterval(p.options.hooks.tickMs);

@@ -10,7 +10,7 @@
 
 #include "Program.h"
 #include "TestHooks.h"
-#include "WindowFront.h"
+#include "Services.h"
 
 namespace zk::qt {
 

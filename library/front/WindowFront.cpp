@@ -6,30 +6,13 @@
 #include <QMessageBox>
 #include <utility>
 
-#include "ZKSAMMLUNG2DIVFU/Scrambler.h"
 #include "platform/ProgramLifetime.h"
 #include "platform/ProgramPictures.h"
-#include "platform/QtClock.h"
-#include "platform/QtEventPump.h"
 #include "platform/QtScreen.h"
-#include "platform/QtSettingsStore.h"
 #include "platform/QtStatusBar.h"
 #include "platform/SessionEnd.h"
-#include "runtime/App.h"
-#include "runtime/UserFolders.h"
 
 namespace zk::qt {
-namespace {
-
-template <class Port, class Real, class... Args>
-Port* Choose(Port* given, std::unique_ptr<Port>& own, Args&&... args) {
-  if (given != nullptr) return given;
-  own = std::make_unique<Real>(std::forward<Args>(args)...);
-  return own.get();
-}
-
-}  // namespace
-
 DesktopConfig DesktopConfigOf(const Program& program, const std::function<void()>& showWindow,
                               const QIcon& icon) {
   const DesktopSettings settings = program.Desktop();
@@ -49,12 +32,7 @@ DesktopConfig DesktopConfigOf(const Program& program, const std::function<void()
 WindowFront::WindowFront(Program& program, WindowFrontOptions options)
     : program_(program),
       options_(std::move(options)),
-      eventPump_(Choose<EventPumpPort, QtEventPump>(options_.services.eventPump, ownEventPump_)),
-      beep_(Choose<BeepPort, QtBeep>(options_.services.beep, ownBeep_)),
-      clock_(Choose<ClockPort, QtClock>(options_.services.clock, ownClock_)),
-      settings_(Choose<SettingsStorePort, QtSettingsStore>(options_.services.settings,
-                                                           ownSettings_, App().Folders().config)),
-      random_(Choose<RandomPort, StdRandom>(options_.services.random, ownRandom_)),
+      services_(options_.services, FrontKind::kWindow),
       screen_(std::make_unique<QtScreen>()),
       window_(events_),
       box_(&window_),
@@ -68,7 +46,7 @@ WindowFront::WindowFront(Program& program, WindowFrontOptions options)
   statusBar_ = std::make_unique<QtStatusBar>(
       form_->StatusBarWidget(),
       form_->ThreePanelStatusBar() ? QtStatusBar::Mode::kThreePanels : QtStatusBar::Mode::kOneText,
-      clock_);
+      &services_.Clock());
   StatusBarPort* status = statusBar_.get();
   if (options_.hooks.trace) {
     tracedStatus_ = std::make_unique<TracedStatusBar>(*statusBar_, trace_);
@@ -83,13 +61,13 @@ WindowFront::WindowFront(Program& program, WindowFrontOptions options)
   } else {
     desktop_ = std::make_unique<QtDesktop>(window_, messages_,
                                            DesktopConfigOf(program_, showWindow, icon),
-                                           DesktopPorts{nullptr, screen_.get(), clock_});
+                                           DesktopPorts{nullptr, screen_.get(), &services_.Clock()});
   }
 
-  logic_ = program_.MakeLogic(FrontPorts{FrontKind::kWindow, window_, messages_, *status,
-                                         *desktop_, *clock_, *eventPump_, *beep_, *settings_,
-                                         *random_, [this] { EndAtOnce(); }, nullptr,
-                                         options_.hooks.trace ? &trace_ : nullptr});
+  logic_ = program_.MakeLogic(FrontPorts{
+      FrontKind::kWindow, window_, messages_, *status, *desktop_, services_.Clock(),
+      services_.EventPump(), services_.Beep(), services_.Settings(), services_.Random(),
+      [this] { EndAtOnce(); }, nullptr, options_.hooks.trace ? &trace_ : nullptr});
   events_.target = &logic_->Events();
   if (options_.hooks.tickMs > 0) logic_->Tick().SetInterval(options_.hooks.tickMs);
   trace_.SetTick(&logic_->Tick());

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "Program.h"
+#include "Services.h"
 #include "TestHooks.h"
 #include "platform/FormWindow.h"
 #include "platform/QtMessageBox.h"
@@ -29,15 +30,6 @@ class ProgramLifetime;
 class QtStatusBar;
 class QtScreen;
 class SessionEnd;
-
-// Ports a test replaces; null: the real one, owned by the front.
-struct FrontServices {
-  EventPumpPort* eventPump = nullptr;
-  BeepPort* beep = nullptr;
-  ClockPort* clock = nullptr;
-  SettingsStorePort* settings = nullptr;
-  RandomPort* random = nullptr;
-};
 
 // Builds the desktop around the window; showWindow is what the tray hooks call.
 using DesktopFactory = std::function<std::unique_ptr<DesktopPort>(
@@ -91,17 +83,7 @@ class WindowFront {
 
   Program& program_;
   WindowFrontOptions options_;
-  // The real ports where no test replaces them.
-  std::unique_ptr<EventPumpPort> ownEventPump_;
-  std::unique_ptr<BeepPort> ownBeep_;
-  std::unique_ptr<ClockPort> ownClock_;
-  std::unique_ptr<SettingsStorePort> ownSettings_;
-  std::unique_ptr<RandomPort> ownRandom_;
-  EventPumpPort* eventPump_;
-  BeepPort* beep_;
-  ClockPort* clock_;
-  SettingsStorePort* settings_;
-  RandomPort* random_;
+  ServicePorts services_;
   std::unique_ptr<QtScreen> screen_;
   ForwardedFormEvents events_;
   FormWindow window_;
