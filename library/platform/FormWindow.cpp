@@ -1,6 +1,7 @@
 #include "FormWindow.h"
 
 #include <QCloseEvent>
+#include <QSystemTrayIcon>
 #include <QWindow>
 
 #include "QtText.h"
@@ -33,7 +34,8 @@ void FormWindow::Show() {
 }
 
 void FormWindow::Hide() {
-  if (!IsUnloaded() && minimiseOnHide_ && minimiseOnHide_()) {
+  if (!IsUnloaded() && minimiseWithoutNotificationArea_ &&
+      !QSystemTrayIcon::isSystemTrayAvailable()) {
     // A window shown just before and not yet on the screen (at an automatic start) still has
     // its activation pending, which would bring it back at once: it is made anew as an icon.
     if (windowHandle() != nullptr && !windowHandle()->isExposed()) {

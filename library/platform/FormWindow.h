@@ -5,9 +5,7 @@
 // UnloadSequence's (runtime/Unload.h): the logic may cancel the request; otherwise the unload
 // event runs and the window is gone for good: hidden, and deaf to further close requests.
 #include <QMainWindow>
-#include <functional>
 #include <string>
-#include <utility>
 
 #include "runtime/Ports.h"
 #include "runtime/Unload.h"
@@ -30,12 +28,10 @@ class FormWindow : public QMainWindow, public WindowPort {
   bool IsUnloaded() const { return sequence_.IsUnloaded(); }
   // The close rules of this window (the session end goes through them too).
   UnloadSequence& Sequence() { return sequence_; }
-  // While minimiseOnHide() gives true, Hide() minimises the window instead of hiding it: on a
-  // desktop without a notification area a hidden window could not be reached again. Empty (the
-  // default): Hide() hides.
-  void SetMinimiseOnHide(std::function<bool()> minimiseOnHide) {
-    minimiseOnHide_ = std::move(minimiseOnHide);
-  }
+  // Switched on, Hide() minimises the window instead of hiding it whenever the desktop has no
+  // notification area (asked at every hiding: one may come up after the program started): there
+  // a hidden window could not be reached again. Off (the default), Hide() hides.
+  void SetMinimiseWithoutNotificationArea(bool on) { minimiseWithoutNotificationArea_ = on; }
 
   // WindowPort
   void SetCaption(const std::string& caption) override;
@@ -55,7 +51,7 @@ class FormWindow : public QMainWindow, public WindowPort {
  private:
   UnloadSequence sequence_;
   Connection unloadedListener_;
-  std::function<bool()> minimiseOnHide_;
+  bool minimiseWithoutNotificationArea_ = false;
 };
 
 }  // namespace zk::qt

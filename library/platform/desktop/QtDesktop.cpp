@@ -62,12 +62,12 @@ QtDesktop::QtDesktop(FormWindow& mainWindow, MessageBoxPort& messages, DesktopCo
                      DesktopPorts ports)
     : impl_(std::make_unique<Impl>(mainWindow, messages, std::move(config), ports)) {
   if (!impl_->config.icon.isNull()) mainWindow.setWindowIcon(impl_->config.icon);
-  // Asked at every hiding: a notification area may come up after the program started.
-  mainWindow.SetMinimiseOnHide([] { return !QSystemTrayIcon::isSystemTrayAvailable(); });
+  mainWindow.SetMinimiseWithoutNotificationArea(true);
 }
 
 QtDesktop::~QtDesktop() {
-  if (impl_->window) impl_->window->SetMinimiseOnHide({});
+  // Without its desktop the window hides as any window does.
+  if (impl_->window) impl_->window->SetMinimiseWithoutNotificationArea(false);
 }
 
 void QtDesktop::InitAutostartCheckBox(CheckBox& box) {
