@@ -42,8 +42,8 @@ std::size_t HeapInUse() { return mallinfo2().uordblks; }
 void BM_AppendLine(benchmark::State& state) {
   auto log = FilledLog(static_cast<int>(state.range(0)));
   std::size_t seen = 0;
-  const zk::Connection view =
-      log->onLineAppended.Connect([&seen](const hostorix::LogLine& line) { seen += line.text.size(); });
+  const zk::Connection view = log->onLineAppended.Connect(
+      [&seen](const hostorix::LogLine& line) { seen += line.text.size(); });
   int i = static_cast<int>(state.range(0));
   for (auto _ : state) AppendTypical(*log, i++);
   benchmark::DoNotOptimize(seen);

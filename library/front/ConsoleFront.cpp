@@ -61,11 +61,10 @@ int ConsoleFront::Run() {
   window.Sequence().SetMessages(&messages.Routed());
   ConsoleLifetime lifetime(window);
 
-  std::unique_ptr<ProgramLogic> logic = p.program.MakeLogic(
-      FrontPorts{FrontKind::kConsole, window, messages, status, desktop, clock,
-                 p.services.EventPump(), p.services.Beep(), p.services.Settings(),
-                 p.services.Random(), [&lifetime] { lifetime.EndAtOnce(); }, &out,
-                 p.options.hooks.trace ? &trace : nullptr});
+  std::unique_ptr<ProgramLogic> logic = p.program.MakeLogic(FrontPorts{
+      FrontKind::kConsole, window, messages, status, desktop, clock, p.services.EventPump(),
+      p.services.Beep(), p.services.Settings(), p.services.Random(),
+      [&lifetime] { lifetime.EndAtOnce(); }, &out, p.options.hooks.trace ? &trace : nullptr});
   events.target = &logic->Events();
   if (p.options.hooks.tickMs > 0) logic->Tick().SetInterval(p.options.hooks.tickMs);
   trace.SetTick(&logic->Tick());

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "Program.h"
-#include "TestHooks.h"
 #include "Services.h"
+#include "TestHooks.h"
 
 namespace zk::qt {
 

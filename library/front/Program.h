@@ -84,8 +84,8 @@ enum class TrayShows { kEveryAction, kLeftPress };
 
 // What the desktop shows of a program besides its window.
 struct DesktopSettings {
-  std::string description;   // the about dialog's one line
-  std::string iconFile;      // in the program folder; "telvira.png"
+  std::string description;  // the about dialog's one line
+  std::string iconFile;     // in the program folder; "telvira.png"
   TrayShows trayShows = TrayShows::kEveryAction;
   // The console flavour writes each status text as a line (else the status stays silent).
   bool consoleStatusLines = true;

@@ -25,9 +25,8 @@ Port* GivenOrOwn(Port* given, std::unique_ptr<Port>& own, Args&&... args) {
 
 ServicePorts::ServicePorts(const FrontServices& given, FrontKind kind)
     : eventPump_(GivenOrOwn<EventPumpPort, QtEventPump>(given.eventPump, ownEventPump_)),
-      beep_(kind == FrontKind::kConsole
-                ? GivenOrOwn<BeepPort, ConsoleBeep>(given.beep, ownBeep_)
-                : GivenOrOwn<BeepPort, QtBeep>(given.beep, ownBeep_)),
+      beep_(kind == FrontKind::kConsole ? GivenOrOwn<BeepPort, ConsoleBeep>(given.beep, ownBeep_)
+                                        : GivenOrOwn<BeepPort, QtBeep>(given.beep, ownBeep_)),
       clock_(GivenOrOwn<ClockPort, QtClock>(given.clock, ownClock_)),
       settings_(GivenOrOwn<SettingsStorePort, QtSettingsStore>(given.settings, ownSettings_,
                                                                App().Folders().config)),

@@ -39,7 +39,8 @@ int EnvironmentNumber(const char* name, int low, int high) {
 
 TestHooks ReadTestHooks(const std::string& command, int shortestTickMs, int longestTickMs) {
   std::string prefix;
-  for (const char c : command) prefix += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const char c : command)
+    prefix += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   TestHooks hooks;
   hooks.tickMs = EnvironmentNumber((prefix + "_TICK_MS").c_str(), shortestTickMs, longestTickMs);
   if (const char* log = std::getenv((prefix + "_TEST_MESSAGE_LOG").c_str())) hooks.messageLog = log;

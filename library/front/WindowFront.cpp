@@ -59,15 +59,15 @@ WindowFront::WindowFront(Program& program, WindowFrontOptions options)
   if (options_.makeDesktop) {
     desktop_ = options_.makeDesktop(window_, messages_, showWindow);
   } else {
-    desktop_ = std::make_unique<QtDesktop>(window_, messages_,
-                                           DesktopConfigOf(program_, showWindow, icon),
-                                           DesktopPorts{nullptr, screen_.get(), &services_.Clock()});
+    desktop_ =
+        std::make_unique<QtDesktop>(window_, messages_, DesktopConfigOf(program_, showWindow, icon),
+                                    DesktopPorts{nullptr, screen_.get(), &services_.Clock()});
   }
 
-  logic_ = program_.MakeLogic(FrontPorts{
-      FrontKind::kWindow, window_, messages_, *status, *desktop_, services_.Clock(),
-      services_.EventPump(), services_.Beep(), services_.Settings(), services_.Random(),
-      [this] { EndAtOnce(); }, nullptr, options_.hooks.trace ? &trace_ : nullptr});
+  logic_ = program_.MakeLogic(
+      FrontPorts{FrontKind::kWindow, window_, messages_, *status, *desktop_, services_.Clock(),
+                 services_.EventPump(), services_.Beep(), services_.Settings(), services_.Random(),
+                 [this] { EndAtOnce(); }, nullptr, options_.hooks.trace ? &trace_ : nullptr});
   events_.target = &logic_->Events();
   if (options_.hooks.tickMs > 0) logic_->Tick().SetInterval(options_.hooks.tickMs);
   trace_.SetTick(&logic_->Tick());

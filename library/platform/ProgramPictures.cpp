@@ -56,8 +56,7 @@ QIcon ProgramIcon(const std::string& fileName) {
 QPixmap MakerBanner() {
   const QPixmap picture = ProgramFolderPicture("banner_maker.png");
   if (!picture.isNull()) return picture;
-  return DrawnBanner(QColor(0x1f, 0x4e, 0x9c), QColor(0x3a, 0x9b, 0xd9),
-                     ToQString(maker::kName),
+  return DrawnBanner(QColor(0x1f, 0x4e, 0x9c), QColor(0x3a, 0x9b, 0xd9), ToQString(maker::kName),
                      QStringLiteral("Noch mehr Programme für Ihre Homepage ..."));
 }
 

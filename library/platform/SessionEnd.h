@@ -60,8 +60,8 @@ class SessionEnd : public QObject {
   SignalPipe* signals_ = nullptr;
   bool installed_ = false;
   bool armed_ = true;
-  bool pending_ = false;          // a session end waits for the arming
-  bool pendingAttended_ = true;   // ... and only logouts asked for it
+  bool pending_ = false;         // a session end waits for the arming
+  bool pendingAttended_ = true;  // ... and only logouts asked for it
 };
 
 }  // namespace zk::qt

@@ -75,7 +75,9 @@ class OptionGroup : public Control {
   Event<int> onClick;  // with the index of the option selected
 
   int Count() const { return static_cast<int>(captions_.size()); }
-  const std::string& Caption(int index) const { return captions_.at(static_cast<std::size_t>(index)); }
+  const std::string& Caption(int index) const {
+    return captions_.at(static_cast<std::size_t>(index));
+  }
   int Selected() const { return selected_; }
   bool Value(int index) const { return selected_ == index; }
   // Selects an option; raises the click event of that option when the selection changes.

@@ -42,8 +42,8 @@ Form1::Form1(const Form1Ports& ports, Form1Options options)
   Tick.SetEnabled(true);
 
   connections_ += DoPinkChk.onClick.Connect([this] { ToggleLogging(true); });
-  connections_ += AutoStartChk.onClick.Connect(
-      [this] { desktop_.AutostartCheckBoxClicked(AutoStartChk); });
+  connections_ +=
+      AutoStartChk.onClick.Connect([this] { desktop_.AutostartCheckBoxClicked(AutoStartChk); });
   connections_ += NoteAllChk.onClick.Connect([this] { NoteAllChk_Click(); });
   connections_ += IntervalList.onClick.Connect([this] { IntervalList_Click(); });
   connections_ += ServerNameTB.onChange.Connect([this] { ServerNameTB_Change(); });

@@ -3,9 +3,10 @@
 // switch for logging, the buttons and banners, the one-second tick that turns the chosen
 // interval into probes, the probe and its result, the log and the settings.
 //
-// The ui creates one Form1 with its ports, binds every control model to its widget, shows the
-// window and calls Form_Load (a start with autostart on hides it again), calls Tick.Fire() every
-// 1000 ms and forwards the window's close request and unload to the FormEvents.
+// The front (through HostorixProgram) creates one Form1 on its ports, binds every control model
+// to its widget, raises Form_Load and then shows the window unless the start hid it
+// (ShowAfterLoad), fires the tick every 1000 ms and forwards the window's close request and
+// unload to the FormEvents.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -75,7 +76,7 @@ class Form1 : public zk::FormEvents {
   void Form_Load() override;
   void Form_QueryUnload(bool& cancel, int unloadMode) override;
   void Form_Unload() override;
-  // False when the start hid the window (automatic start of logging); the ui shows the window
+  // False when the start hid the window (automatic start of logging); the front shows the window
   // after Form_Load only when this is true.
   bool ShowAfterLoad() const { return !hiddenAtStart_; }
 

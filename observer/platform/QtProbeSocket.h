@@ -26,7 +26,8 @@ class QtProbeSocket : public QObject, public ProbeSocketPort {
 
  public:
   // portOverride: a port (1 to 65535) that every attempt uses instead of the one the logic
-  // passes; 0 uses the logic's port 80. The program sets it only as a test hook (see main).
+  // passes; 0 uses the logic's port 80. The program sets it only as a test hook
+  // (HOSTORIX_PROBE_PORT, see Hostorix.h).
   explicit QtProbeSocket(int portOverride = 0, QObject* parent = nullptr);
   ~QtProbeSocket() override;
   QtProbeSocket(const QtProbeSocket&) = delete;

@@ -74,7 +74,8 @@ void Form1Window::Bind(zk::ProgramLogic& logic) {
   QPlainTextEdit* box = ui.TB;
   box->clear();
   for (std::size_t i = 0; i < form.TB.LineCount(); ++i) AppendLogLine(box, form.TB.Line(i));
-  logLines_ = form.TB.onLineAppended.Connect([box](const LogLine& line) { AppendLogLine(box, line); });
+  logLines_ =
+      form.TB.onLineAppended.Connect([box](const LogLine& line) { AppendLogLine(box, line); });
 }
 
 QColor ColourOf(std::uint32_t bgr) {

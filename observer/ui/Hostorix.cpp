@@ -73,7 +73,6 @@ void ApplyCommandLineSettings(Form1& form, const CommandLineSettings& settings) 
   if (settings.intervalPosition >= 0) form.IntervalList.SetListIndex(settings.intervalPosition);
 }
 
-
 namespace {
 
 zk::CommandLineSpec CommandLineOfHostorix() {
@@ -100,8 +99,7 @@ class HostorixLogic : public zk::ProgramLogic {
       : kind_(ports.kind),
         window_(ports.window),
         options_(options),
-        form_(Form1Ports{ports.window, ports.statusBar, ports.clock, ports.desktop,
-                         ports.messages,
+        form_(Form1Ports{ports.window, ports.statusBar, ports.clock, ports.desktop, ports.messages,
                          parts.socket ? *parts.socket : ownSocket_.emplace(probePort)},
               LogicOptions(ports, parts)) {
     zk::qt::ConsoleOutput* console = ports.console;

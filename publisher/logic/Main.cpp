@@ -25,8 +25,8 @@ Main::Main(MainPorts ports)
   connections_ += AccessTypOpt.onClick.Connect([this](int index) { AccessTypOpt_Click(index); });
   connections_ += LinkTypOpt.onClick.Connect([this](int index) { LinkTypOpt_Click(index); });
   for (int i = 0; i < static_cast<int>(Command1.size()); ++i) {
-    connections_ += Command1[static_cast<std::size_t>(i)].onClick.Connect(
-        [this, i] { Command1_Click(i); });
+    connections_ +=
+        Command1[static_cast<std::size_t>(i)].onClick.Connect([this, i] { Command1_Click(i); });
   }
   connections_ += AutoStartChk.onClick.Connect([this] { AutoStartChk_Click(); });
   Image1.SetToolTip(
@@ -36,8 +36,8 @@ Main::Main(MainPorts ports)
   Tick.SetInterval(1000);
   Tick.SetEnabled(true);
   connections_ += Tick.onTick.Connect([this] { Tick_Timer(); });
-  connections_ += ports_.inetCtrl.onStateChanged.Connect(
-      [this](int state) { InetCtrl_StateChanged(state); });
+  connections_ +=
+      ports_.inetCtrl.onStateChanged.Connect([this](int state) { InetCtrl_StateChanged(state); });
 }
 
 Main::~Main() = default;

@@ -33,7 +33,7 @@ struct MainPorts {
   FtpClientPort& ftp;
   AddressSourcePort& addresses;
   // Ends the program at once, without the unload sequence (second instance, socket-layer
-  // failure). The logic does nothing more afterwards; the ui ends the process.
+  // failure). The logic does nothing more afterwards; the front ends the program.
   std::function<void()> endProgram;
 };
 

@@ -135,7 +135,6 @@ void ApplyCommandLineSettings(Main& main, const CommandLineSettings& settings) {
   if (settings.linkType >= 0) main.LinkTypOpt.Select(settings.linkType);
 }
 
-
 namespace {
 
 zk::CommandLineSpec CommandLineOfTelvira() {
@@ -167,8 +166,8 @@ class TelviraLogic : public zk::ProgramLogic {
         clock_(ports.clock),
         messages_(ports.messages),
         options_(options),
-        main_(MainPorts{ports.window, ports.messages, ports.statusBar, ports.eventPump,
-                        ports.beep, ports.clock, ports.settings, ports.random, ports.desktop,
+        main_(MainPorts{ports.window, ports.messages, ports.statusBar, ports.eventPump, ports.beep,
+                        ports.clock, ports.settings, ports.random, ports.desktop,
                         network.inetCtrl ? *network.inetCtrl : ownInet_.emplace(),
                         network.ftp ? *network.ftp : ownFtp_.emplace(),
                         network.addresses ? *network.addresses : ownAddresses_.emplace(),

@@ -52,7 +52,8 @@ TEST(ProgramsTest, BothProgramsRunOffscreenAndEndCleanlyWhenTheSessionEnds) {
     // observer keeps its settings next to itself and saves its log in the working folder.
     const QString copy = home.path() + "/program";
     ASSERT_TRUE(QFile::copy(QString::fromUtf8(c.program), copy));
-    ASSERT_TRUE(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     process.setWorkingDirectory(home.path());
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedChannels);

@@ -162,7 +162,8 @@ TEST_F(CheckBoxBinding, HandlerSettingAnotherBoxShowsInBothWidgets) {
     events.push_back("a" + std::to_string(a.Value()));
     b.SetValue(a.Value() == 1 ? 2 : 0);  // nested: raises b's click inside a's
   });
-  const zk::Connection bClick = b.onClick.Connect([&] { events.push_back("b" + std::to_string(b.Value())); });
+  const zk::Connection bClick =
+      b.onClick.Connect([&] { events.push_back("b" + std::to_string(b.Value())); });
   auto* boxA = Add<QCheckBox>(10);
   auto* boxB = Add<QCheckBox>(50);
   Binding bindA = Bind(a, boxA);
@@ -220,7 +221,8 @@ using OptionGroupBinding = WidgetTest;
 TEST_F(OptionGroupBinding, UserSelectsAnOptionAndCodeSelectsAnother) {
   OptionGroup model({"&Timer", "&Automatisch", "&Manuell"}, 1);
   std::vector<int> clicks;
-  const zk::Connection modelClick = model.onClick.Connect([&](int index) { clicks.push_back(index); });
+  const zk::Connection modelClick =
+      model.onClick.Connect([&](int index) { clicks.push_back(index); });
   std::vector<QRadioButton*> buttons = {Add<QRadioButton>(10), Add<QRadioButton>(40),
                                         Add<QRadioButton>(70)};
   buttons[0]->setChecked(true);
@@ -439,7 +441,8 @@ TEST_F(ListBoxBinding, UserChoosesWithKeysAndFromThePopup) {
   ListBox model;
   for (const char* item : {"10 Sekunden", "30 Sekunden", "1 Minute"}) model.AddItem(item);
   std::vector<int> clicks;
-  const zk::Connection modelClick = model.onClick.Connect([&] { clicks.push_back(model.ListIndex()); });
+  const zk::Connection modelClick =
+      model.onClick.Connect([&] { clicks.push_back(model.ListIndex()); });
   auto* list = Add<QComboBox>(10);
   Binding binding = Bind(model, list);
   Show();

@@ -35,9 +35,9 @@ using test::RunUntil;
 // What the test's program does; the logic writes down every event that reaches it.
 struct Script {
   Log log;
-  bool endAtLoad = false;                // ends at once in its load event (a second instance)
-  bool askBeforeEnd = false;             // asks a Yes/No question before it lets itself end
-  std::function<void()> duringLoad;      // runs inside the load event
+  bool endAtLoad = false;            // ends at once in its load event (a second instance)
+  bool askBeforeEnd = false;         // asks a Yes/No question before it lets itself end
+  std::function<void()> duringLoad;  // runs inside the load event
   std::function<void()> onTick;
 };
 
@@ -136,8 +136,7 @@ class TestProgram : public Program {
 class WindowFrontTest : public ::testing::Test {
  protected:
   void SetUp() override { app_.title = "Prüfling"; }
-  std::unique_ptr<WindowFront> Make(TestProgram& program, int tickMs = 0,
-                                    bool realBoxes = false) {
+  std::unique_ptr<WindowFront> Make(TestProgram& program, int tickMs = 0, bool realBoxes = false) {
     WindowFrontOptions options;
     options.hooks.tickMs = tickMs;
     if (!realBoxes) options.messages = &box_;
@@ -210,8 +209,8 @@ TEST_F(WindowFrontTest, ASignalDuringTheStartEndsTheProgramOnceItHasStarted) {
   front->Load();
   EXPECT_TRUE(RunUntil([&] { return front->window().IsUnloaded(); }));
   EXPECT_EQ(front->Run(), 0);
-  EXPECT_EQ(script.log, (Log{"form", "logic:window", "load", "started", "query:2", "unload",
-                             "unloaded"}));
+  EXPECT_EQ(script.log,
+            (Log{"form", "logic:window", "load", "started", "query:2", "unload", "unloaded"}));
 }
 
 // By a signal nobody is asked: the open question is answered Yes, and the program ends.
@@ -239,7 +238,8 @@ TEST_F(WindowFrontTest, TheTrayHooksThatBringTheWindowBackAreTheProgramsChoice) 
   for (const Case c : {Case{TrayShows::kEveryAction, 4}, Case{TrayShows::kLeftPress, 1}}) {
     TestProgram program(script, c.shows);
     int shown = 0;
-    const DesktopConfig config = DesktopConfigOf(program, [&shown] { ++shown; }, QIcon());
+    const DesktopConfig config = DesktopConfigOf(
+        program, [&shown] { ++shown; }, QIcon());
     EXPECT_EQ(config.productName, "Prüfling");
     EXPECT_EQ(config.description, "Ein Programm zum Prüfen");
     for (const auto* hook : {&config.trayLeftDown, &config.trayLeftDoubleClick,
@@ -330,9 +330,9 @@ TEST_F(ConsoleFrontTest, AProgramThatEndsDuringItsStartIsNotStarted) {
 }
 
 TEST(TestHooksTest, TheTickHookCountsOnlyWholeMillisecondsInTheProgramsRange) {
-  const std::pair<const char*, int> cases[] = {{nullptr, 0}, {"", 0},     {"20", 20},
-                                               {" 7 ", 7},   {"4", 0},    {"501", 0},
-                                               {"1e2", 0},   {"abc", 0},  {"-5", 0}};
+  const std::pair<const char*, int> cases[] = {{nullptr, 0}, {"", 0},    {"20", 20},
+                                               {" 7 ", 7},   {"4", 0},   {"501", 0},
+                                               {"1e2", 0},   {"abc", 0}, {"-5", 0}};
   for (const auto& [value, ms] : cases) {
     test::ScopedEnv env("PRUFLING_TICK_MS", value ? QByteArray(value) : QByteArray(),
                         value == nullptr);

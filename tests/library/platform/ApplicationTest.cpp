@@ -204,8 +204,7 @@ TEST(QtApplicationTest, LockFileLivesInTheRuntimeFolder) {
   }
   // Without a usable runtime folder the lock goes elsewhere, never into a missing folder: into
   // the temporary folder, the user's id in its name.
-  const QString inTemp =
-      QDir::tempPath() + "/Telvira-" + QString::number(::getuid()) + ".lock";
+  const QString inTemp = QDir::tempPath() + "/Telvira-" + QString::number(::getuid()) + ".lock";
   for (const char* value : {"", "/nonexistent/zk-runtime", "relative"}) {
     SCOPED_TRACE(value);
     const QString path = QtApplication::LockFilePath("Telvira", WithRuntime(value));

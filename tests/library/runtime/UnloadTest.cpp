@@ -31,8 +31,8 @@ TEST(UnloadSequenceTest, ASessionEndBySignalAnswersTheQuestionsALogoutStillAsks)
     std::size_t shown;  // questions that reached the box
   };
   const Case cases[] = {
-      {true, false, {"query:2"}, 1},             // the user said No
-      {false, true, {"query:2", "unload"}, 0},   // nobody was asked: Yes
+      {true, false, {"query:2"}, 1},            // the user said No
+      {false, true, {"query:2", "unload"}, 0},  // nobody was asked: Yes
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.attended ? "logout" : "signal");

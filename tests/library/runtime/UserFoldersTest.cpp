@@ -1,5 +1,3 @@
-#include "runtime/UserFolders.h"
-
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/wait.h>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "runtime/App.h"
+#include "runtime/UserFolders.h"
 
 namespace zk {
 
@@ -79,8 +78,8 @@ TEST(ResolveUserFolders, FollowsTheEnvironmentAndThePasswordDatabase) {
       {"every variable absolute",
        everything,
        pw,
-       {"/home/u", "/cfg", "/cch", "/st", "/run/user/1000", "/cfg/autostart",
-        "/etc/a/autostart", "/cfg/Brisolde/registry.reg"}},
+       {"/home/u", "/cfg", "/cch", "/st", "/run/user/1000", "/cfg/autostart", "/etc/a/autostart",
+        "/cfg/Brisolde/registry.reg"}},
       {"only HOME", {{"HOME", "/home/u"}}, pw, Defaults("/home/u")},
       {"relative XDG values are ignored",
        {{"HOME", "/home/u"},
@@ -124,7 +123,9 @@ TEST(ResolveUserFolders, FollowsTheEnvironmentAndThePasswordDatabase) {
        {{"HOME", "/home/u"}, {"ZK_REGISTRY_FILE", "/tmp/x.reg"}},
        pw,
        withStore},
-      {"ZK_REGISTRY_FILE also without a home", {{"ZK_REGISTRY_FILE", "/tmp/x.reg"}}, "",
+      {"ZK_REGISTRY_FILE also without a home",
+       {{"ZK_REGISTRY_FILE", "/tmp/x.reg"}},
+       "",
        storeWithoutHome},
   };
   for (const Case& c : cases) {

@@ -41,9 +41,7 @@ class FakeSocket : public ProbeSocketPort {
     for (const auto& c : calls) n += c.rfind("Connect(", 0) == 0 ? 1 : 0;
     return n;
   }
-  void Answer() {
-    onConnect.Raise();
-  }
+  void Answer() { onConnect.Raise(); }
 };
 
 inline std::string ReadFile(const fs::path& p) {

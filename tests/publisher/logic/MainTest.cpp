@@ -24,9 +24,8 @@ const std::string kStillActiveQuestion =
 
 TEST(MainStartUp, RunsItsStepsInOrderAndNoUpdate) {
   MainRig rig;
-  const zk::Connection image2ViewChanged = rig.m().Image2.onViewChanged.Connect([&] {
-    rig.journal.Add(rig.m().Image2.Visible() ? "Image2 shown" : "Image2 hidden");
-  });
+  const zk::Connection image2ViewChanged = rig.m().Image2.onViewChanged.Connect(
+      [&] { rig.journal.Add(rig.m().Image2.Visible() ? "Image2 shown" : "Image2 hidden"); });
   rig.StoreLogin(kServer);
   rig.m().Form_Load();
 

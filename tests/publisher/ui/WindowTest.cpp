@@ -181,8 +181,8 @@ class WindowTest : public ::testing::Test {
       return d;
     };
     options.services = {&eventPump, &beep, &clock, &settings, &random};
-    window = std::make_unique<TelviraWindow>(NetworkPorts{&inet, &ftp, &addresses},
-                                             std::move(options));
+    window =
+        std::make_unique<TelviraWindow>(NetworkPorts{&inet, &ftp, &addresses}, std::move(options));
   }
   void BuildAndLoad(int tickMs = 1000) {
     Build(tickMs);
@@ -393,8 +393,7 @@ TEST_F(WindowTest, HideTheCloseBoxAndTheTrayIcon) {
   EXPECT_FALSE(window->window().IsUnloaded()) << "the close box only hides";
 
   // Every mouse action on the tray icon brings the window back.
-  const zk::qt::DesktopConfig config =
-      zk::qt::DesktopConfigOf(window->program, trayShow, QIcon());
+  const zk::qt::DesktopConfig config = zk::qt::DesktopConfigOf(window->program, trayShow, QIcon());
   const std::function<void()>* hooks[] = {&config.trayLeftDown, &config.trayLeftDoubleClick,
                                           &config.trayRightDown, &config.trayRightDoubleClick};
   for (const auto* hook : hooks) {
