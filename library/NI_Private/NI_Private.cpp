@@ -41,6 +41,10 @@ void NotifyIcon::NotifyIconAdd(int id, const QIcon& icon, const std::string& too
   icons_.emplace(id, std::move(tray));
 }
 
+void NotifyIcon::NotifyIconModify(int id, const std::string& toolTip) {
+  if (QSystemTrayIcon* tray = Icon(id)) tray->setToolTip(NotifyIconToolTip(toolTip));
+}
+
 void NotifyIcon::NotifyIconDelete(int id) {
   auto it = icons_.find(id);
   if (it == icons_.end()) return;

@@ -40,6 +40,9 @@ class NotifyIcon : public QObject {
   // Puts an icon with the tooltip (see NotifyIconToolTip) into the notification area. An
   // identifier that already has an icon keeps it unchanged.
   void NotifyIconAdd(int id, const QIcon& icon, const std::string& toolTip);
+  // Gives the icon of the identifier a new tooltip (see NotifyIconToolTip); an unknown
+  // identifier changes nothing.
+  void NotifyIconModify(int id, const std::string& toolTip);
   // Removes the icon of the identifier; an unknown identifier changes nothing.
   void NotifyIconDelete(int id);
   // Lets the window go: mouse actions no longer reach the hooks.

@@ -137,6 +137,7 @@ class ConsoleDesktop : public DesktopPort {
   void ShowInfoDialog() override;
   void NotifyIconHook() override {}
   void NotifyIconAdd(int /*id*/, const std::string& /*toolTip*/) override {}
+  void NotifyIconModify(int /*id*/, const std::string& /*toolTip*/) override {}
   void NotifyIconDelete(int /*id*/) override {}
   void NotifyIconUnhook() override {}
   std::string WindowsVersionText() override;

@@ -8,6 +8,8 @@ namespace zk::qt {
 class QtEventPump : public EventPumpPort {
  public:
   void DoEvents() override;
+  // Waits for the next event when none is pending; a timer of 100 ms bounds the wait.
+  void WaitForEvents() override;
 };
 
 class QtBeep : public BeepPort {

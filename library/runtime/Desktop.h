@@ -28,6 +28,8 @@ class DesktopPort {
   // The tray icon of the main window.
   virtual void NotifyIconHook() = 0;
   virtual void NotifyIconAdd(int id, const std::string& toolTip) = 0;
+  // A new tooltip for the icon (what the program wants seen there now: its newest failure).
+  virtual void NotifyIconModify(int id, const std::string& toolTip) = 0;
   virtual void NotifyIconDelete(int id) = 0;
   virtual void NotifyIconUnhook() = 0;
   // "Windows" version text of the running system (the kernel's major.minor.patch here).

@@ -87,6 +87,10 @@ class EventPumpPort {
  public:
   virtual ~EventPumpPort() = default;
   virtual void DoEvents() = 0;
+  // Runs the pending events; where none is pending, waits for the next one (at most about
+  // 100 ms) and runs it. For a loop that waits for something done elsewhere without using up
+  // the processor.
+  virtual void WaitForEvents() = 0;
 };
 
 class BeepPort {

@@ -22,9 +22,24 @@ const std::vector<std::string>& DynIpMod::ExcludedPrefixes() {
   static const std::vector<std::string> prefixes = [] {
     std::vector<std::string> p{"0.", "127.", "10.", "192.168.", "169.254.", "192.0.2."};
     for (int n = 16; n <= 31; ++n) p.push_back("172." + std::to_string(n) + ".");
+    // Reachable from nowhere outside either: carrier-grade NAT and overlay networks
+    // (100.64.0.0/10), the benchmarking range (198.18.0.0/15), multicast (224.0.0.0/4) and the
+    // reserved range with the broadcast address (240.0.0.0/4).
+    for (int n = 64; n <= 127; ++n) p.push_back("100." + std::to_string(n) + ".");
+    p.push_back("198.18.");
+    p.push_back("198.19.");
+    for (int n = 224; n <= 255; ++n) p.push_back(std::to_string(n) + ".");
     return p;
   }();
   return prefixes;
+}
+
+bool DynIpMod::IsExcludedAddress(std::string_view address) {
+  bool excluded = false;
+  for (const auto& prefix : ExcludedPrefixes()) {
+    if (HasAddressPrefix(address, prefix)) excluded = true;
+  }
+  return excluded;
 }
 
 bool DynIpMod::HasAddressPrefix(std::string_view address, std::string_view prefix) {
@@ -38,11 +53,7 @@ std::string DynIpMod::GetPublicLocalIp() {
   for (std::int32_t index = 0;; ++index) {
     const std::string address = GetHostAddress(host, index);
     if (address.empty()) break;
-    bool excluded = false;
-    for (const auto& prefix : ExcludedPrefixes()) {
-      if (HasAddressPrefix(address, prefix)) excluded = true;
-    }
-    if (!excluded) {
+    if (!IsExcludedAddress(address)) {
       result = address;
       break;
     }

@@ -24,6 +24,7 @@ constexpr Entry kEntries[] = {
      nullptr},
     {InetFailure::kTimeout, 12002, "Das Zeitlimit für die Anforderung wurde überschritten.",
      "Zeitlimit überschritten"},
+    {InetFailure::kCancelled, 12017, "Der Vorgang wurde abgebrochen.", "Vorgang abgebrochen"},
     {InetFailure::kServerRefused, 12003, "Es wurden erweiterte Fehlerinformationen zurückgegeben.",
      nullptr},
     {InetFailure::kInternal, 12004, "Ein interner Fehler ist aufgetreten.", nullptr},

@@ -25,6 +25,7 @@ enum class InetFailure {
   kReadFault,          // the local file failed while being read                     30
   kInvalidParameter,   // a field holds a line break, NUL or a bad value             87
   kTimeout,            // the step took too long                                     12002
+  kCancelled,          // the program ended the step (it is ending)                  12017
   kServerRefused,      // the server answered, but refused; its last reply explains  12003
   kInternal,           // the client itself failed                                   12004
   kInvalidUrl,         // the request address is no URL                              12005

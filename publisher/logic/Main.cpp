@@ -1,5 +1,7 @@
 #include "Main.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "BetaReport.h"
@@ -18,7 +20,6 @@ const std::string kCr = "\r";
 Main::Main(MainPorts ports)
     : ports_(std::move(ports)),
       dynIp_(ports_.addresses, ports_.messageBox, [this] { EndAtOnce(); }),
-      simpleFtp_(ports_.ftp),
       echoHost_(zk::maker::kEchoHost) {
   FtpTB[3].SetMasked(true);
   connections_ += UpdateTypOpt.onClick.Connect([this](int index) { UpdateTypOpt_Click(index); });
@@ -74,7 +75,8 @@ void Main::Form_QueryUnload(bool& cancel, int unloadMode) {
     ports_.window.Hide();
     return;
   }
-  if (InetCtrlBusy() &&
+  // A running echo request or upload: the program is still active.
+  if ((InetCtrlBusy() || uploadBusy_) &&
       Message("Die Anwendung ist noch aktiv! Wollen Sie wirklich jetzt abbrechen?",
               zk::kMsgYesNoQuestionNo) != zk::kAnswerYes) {
     cancel = true;
@@ -91,6 +93,8 @@ void Main::Form_Unload() {
 
   SettingsLoadSave(0);
   InetCtrlWaitForEndOfExecution();
+  // A running upload is given up: the program ends now, however long the server takes.
+  if (uploadBusy_) ports_.ftpWorker.Cancel();
   ports_.desktop.NotifyIconDelete(0);
   ports_.desktop.NotifyIconUnhook();
   if (askBetaReport) AskBetaReport(ports_.messageBox, ports_.desktop);
@@ -99,7 +103,26 @@ void Main::Form_Unload() {
 void Main::EndAtOnce() {
   ended_ = true;
   Tick.SetEnabled(false);
+  if (uploadBusy_) ports_.ftpWorker.Cancel();
   if (ports_.endProgram) ports_.endProgram();
+}
+
+int Main::Message(const std::string& text, int style) {
+  const bool question = style == zk::kMsgYesNoQuestionNo || style == zk::kMsgOkCancelStop;
+  if (question) return ports_.messageBox.Show(text, style);
+  for (const std::string& open : openNotices_) {
+    if (open == text) return zk::kAnswerOk;  // the same notice is open already
+  }
+  openNotices_.push_back(text);
+  const int answer = ports_.messageBox.Show(text, style);
+  // Boxes close in the reverse order of their opening.
+  for (auto it = openNotices_.rbegin(); it != openNotices_.rend(); ++it) {
+    if (*it == text) {
+      openNotices_.erase(std::next(it).base());
+      break;
+    }
+  }
+  return answer;
 }
 
 // ---- Control events ---------------------------------------------------------------------
@@ -168,7 +191,18 @@ void Main::WatchLocalIp() {
   CurrentIp = dynIp_.GetPublicLocalIp();
   if (ended_) return;
 
-  if (!CurrentIp.empty() && CurrentIp != LastIp) RunIpUpdate();
+  if (!CurrentIp.empty() && CurrentIp != LastIp) {
+    // A new address: published at once; a failure backs off from one pass again.
+    retryCountdown_ = 0;
+    retryBackoff_ = 1;
+    RunIpUpdate();
+  } else if (!CurrentIp.empty() && CurrentIp != publishedFor_ && LoginDataComplete()) {
+    // The address has not been published yet (its update failed, or had to wait for an
+    // upload that ran): it is tried again once its countdown has run out.
+    if (retryCountdown_ > 0) --retryCountdown_;
+    if (retryCountdown_ == 0 && !uploadBusy_ && !InetCtrlBusy()) RunIpUpdate();
+  }
+  if (Ended()) return;
   if (CurrentIp.empty() && CurrentIp != LastIp) SetStatus("Offline");
 
   LastIp = CurrentIp;
@@ -198,18 +232,43 @@ void Main::RunIpUpdate() {
 }
 
 void Main::HandleIpResult(const std::string& ip) {
+  // An upload runs: this address waits for the next watch pass or due tick.
+  if (uploadBusy_) return;
   if (!ip.empty()) {
     SetStatus("Die aktuelle IP lautet " + ip + " ... starte FTP-Upload ...");
     PublishIpDocument(ip);
   } else if (AccessTypOpt.Value(1)) {
-    SetStatus(
-        "Die aktuelle IP konnte nicht ermittelt werden (Ggf. ist der Brisolde-IP-Server down. "
-        "Sind Sie online?)");
+    SetStatus(kNoAddressRouterText);
+    UpdateFailed();
   } else {
     SetStatus(
         "Die aktuelle IP konnte nicht ermittelt werden (Ist der PC bereits ins Internet "
         "EINGEWÄHLT? Sind Sie online?)");
+    UpdateFailed();
   }
+}
+
+void Main::UpdateSucceeded() {
+  publishedFor_ = CurrentIp;
+  retryCountdown_ = 0;
+  retryBackoff_ = 1;
+}
+
+std::int32_t Main::UpdateFailed() {
+  if (UpdateTypOpt.Value(1)) {
+    // Timer mode tries again at the next due tick.
+    return (kTimerPeriod - TickCount % kTimerPeriod) * Tick.Interval() / 1000;
+  }
+  retryCountdown_ = retryBackoff_;
+  retryBackoff_ = std::min(retryBackoff_ * 2, kRetryLimit);
+  return retryCountdown_ * kWatchPeriod * Tick.Interval() / 1000;
+}
+
+void Main::ShowFailureInTray(const std::string& failure) {
+  if (failure == trayToolTip_) return;
+  trayToolTip_ = failure;
+  ports_.desktop.NotifyIconModify(
+      0, failure.empty() ? std::string(kProgramName) : std::string(kProgramName) + ": " + failure);
 }
 
 bool Main::LoginDataComplete() const {

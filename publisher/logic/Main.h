@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "DynIpMod.h"
 #include "PublisherPorts.h"
@@ -30,7 +31,7 @@ struct MainPorts {
   zk::RandomPort& random;
   zk::DesktopPort& desktop;
   InetTransferPort& inetCtrl;  // InetCtrl
-  FtpClientPort& ftp;
+  FtpWorkerPort& ftpWorker;    // runs the upload off the user-interface thread
   AddressSourcePort& addresses;
   // Ends the program at once, without the unload sequence (second instance, socket-layer
   // failure). The logic does nothing more afterwards; the front ends the program.
@@ -75,6 +76,13 @@ class Main : public zk::FormEvents {
   static constexpr std::int32_t kTickWrap = 60000;
   static constexpr std::int32_t kTimerPeriod = 30;
   static constexpr std::int32_t kWatchPeriod = 5;
+  // A failed update in automatic mode is tried again after 1, 2, 4, ... watch passes, at most
+  // after this many.
+  static constexpr std::int32_t kRetryLimit = 60;
+  // The status text when the echo service gave no address.
+  static constexpr const char* kNoAddressRouterText =
+      "Die aktuelle IP konnte nicht ermittelt werden (Ggf. ist der Brisolde-IP-Server down. Sind "
+      "Sie online?)";
 
   // ---- Window events --------------------------------------------------------------------
   void Form_Load() override;
@@ -116,7 +124,18 @@ class Main : public zk::FormEvents {
   bool InetCtrlBusy() const;
 
   // ---- Publication ----------------------------------------------------------------------
+  // Builds and writes the document, uploads it through the FTP worker (waiting for it while
+  // ticks and clicks go on), reports and deletes the local file. While an upload runs, a
+  // second publication does not start: its address waits for the next watch pass or tick.
   void PublishIpDocument(const std::string& ip);
+  // Whether an upload runs.
+  bool UploadBusy() const { return uploadBusy_; }
+  // The watched local address whose update last succeeded (automatic mode tries an update
+  // again while the address it watches differs from this one).
+  const std::string& PublishedFor() const { return publishedFor_; }
+  // Watch passes until the next try of a failed update, and the wait after the one after it.
+  std::int32_t RetryCountdown() const { return retryCountdown_; }
+  std::int32_t RetryBackoff() const { return retryBackoff_; }
 
   // Whether the end of a regular run asks for the beta report (a front without a desktop,
   // where nobody could write the mail, turns it off).
@@ -127,8 +146,17 @@ class Main : public zk::FormEvents {
 
  private:
   void SetStatus(const std::string& text) { ports_.statusBar.SetStatusText(text); }
-  int Message(const std::string& text, int style) { return ports_.messageBox.Show(text, style); }
+  // Shows a message. A notice whose text is shown already (an open box, while ticks go on) is
+  // not shown a second time: repeated failures do not stack up boxes.
+  int Message(const std::string& text, int style);
   void ConfirmExit();
+  // The outcome of an update for the automatic mode's retries: success records the watched
+  // address as published; a failure schedules the next try (backing off) and returns the
+  // seconds until it, or until the next due tick in timer mode.
+  void UpdateSucceeded();
+  std::int32_t UpdateFailed();
+  // The tray icon's tooltip: the program's name, or the newest failure.
+  void ShowFailureInTray(const std::string& failure);
   void StartEchoRequest();
   void EndAtOnce();
 
@@ -136,8 +164,13 @@ class Main : public zk::FormEvents {
   // The handlers of the controls' and the transfer control's events; they end with the window.
   zk::Connections connections_;
   DynIpMod dynIp_;
-  SimpleFtpMod simpleFtp_;
   std::string echoHost_;
+  std::vector<std::string> openNotices_;  // the texts of the notices that are open right now
+  std::string trayToolTip_;               // what the tray icon says, when it is not the name
+  std::string publishedFor_;
+  std::int32_t retryCountdown_ = 0;
+  std::int32_t retryBackoff_ = 1;
+  bool uploadBusy_ = false;   // an upload runs
   bool ended_ = false;        // ended at once: nothing runs any more
   bool unloading_ = false;    // the shut-down sequence has begun
   bool inetReading_ = false;  // the answer of the request is being read

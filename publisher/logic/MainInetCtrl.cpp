@@ -53,13 +53,23 @@ void Main::InetCtrlProcessReceivedData(const std::string& sData, bool bDataOK) {
   if (!bDataOK) {
     ports_.beep.Beep();
     InetCtrlWaitForEndOfExecution();
+    UpdateFailed();  // automatic mode asks again after a pause
     return;
   }
   if (Ended()) return;
   if (IsHeldBackEchoFailure(sData)) return;
   // Only a well-formed address goes on; anything else (an error page, markup, nothing) is
   // no address.
-  HandleIpResult(EchoAnswerAddress(sData));
+  const std::string ip = EchoAnswerAddress(sData);
+  if (!ip.empty() && DynIpMod::IsExcludedAddress(ip)) {
+    // A private or special address (a misconfigured or hostile echo service): nobody outside
+    // could reach it, so it is not published.
+    SetStatus(std::string(kNoAddressRouterText) + " - der IP-Server nannte " + ip +
+              ", keine öffentliche Adresse");
+    UpdateFailed();
+    return;
+  }
+  HandleIpResult(ip);
 }
 
 void Main::InetCtrlWaitForEndOfExecution() {

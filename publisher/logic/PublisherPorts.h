@@ -38,8 +38,9 @@ class InetTransferPort {
 };
 
 // An FTP client driven step by step, like the Internet functions: open, connect and log in,
-// change directory, store one file, close. Each failing step leaves what went wrong and the
-// server's last reply for the failure text.
+// change directory, store one file, rename or delete a file, close. Each failing step leaves
+// what went wrong and the server's last reply for the failure text. A client serves one thread
+// at a time (the FTP worker's).
 class FtpClientPort {
  public:
   virtual ~FtpClientPort() = default;
@@ -50,12 +51,39 @@ class FtpClientPort {
   virtual bool SetCurrentDirectory(const std::string& dir) = 0;
   virtual bool PutFile(const std::string& localFile, const std::string& remoteFile,
                        bool binary) = 0;
+  // Renames a file of the current remote directory (RNFR from, RNTO to); an existing file of
+  // the new name is replaced where the server allows it.
+  virtual bool RenameFile(const std::string& from, const std::string& to) = 0;
+  // Deletes a file of the current remote directory (DELE).
+  virtual bool DeleteFile(const std::string& name) = 0;
   virtual void CloseConnection() = 0;
   virtual void CloseInternet() = 0;
+  // May be called from any thread while another one runs a step: that step and every later
+  // one fail as soon as they can, with InetFailure::kCancelled.
+  virtual void Abort() = 0;
   // What made the step that failed last go wrong (kNone while nothing has failed).
   virtual InetFailure LastFailure() const = 0;
   // The server's last response text (its reply lines), which explains kServerRefused.
   virtual std::string LastResponseInfo() const = 0;
+};
+
+// Runs one job at a time off the user-interface thread, with an FTP client of the job's own, so
+// that a slow or hanging server never blocks the window. The logic starts the job and waits for
+// it through the event pump (which lets ticks and clicks through meanwhile).
+class FtpWorkerPort {
+ public:
+  using Job = std::function<void(FtpClientPort& ftp)>;
+  virtual ~FtpWorkerPort() = default;
+  // Starts the job and returns at once; false (nothing started) while a job runs.
+  virtual bool Start(Job job) = 0;
+  // True from Start until the job has returned or was cancelled. Once it is false after the job
+  // returned, everything the job wrote is visible to the caller.
+  virtual bool Running() const = 0;
+  // Ends the running job: Running is false at once, the job's client fails every step from now
+  // on (InetFailure::kCancelled), and the job ends on its own thread whatever it still waits
+  // for. Nothing it writes afterwards may be read: a job writes into what it shares with its
+  // caller (a shared_ptr), never into the caller's own variables.
+  virtual void Cancel() = 0;
 };
 
 // The PC's host name and its IPv4 addresses in the system's order.

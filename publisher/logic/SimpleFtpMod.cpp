@@ -1,10 +1,51 @@
 #include "SimpleFtpMod.h"
 
-#include "InetFailure.h"
+#include <cctype>
+
 #include "Strings.h"
 #include "ZKSAMMLUNG2DIVFU/Text.h"
 
 namespace telvira {
+namespace {
+
+// A port of 1 to 65535 written in decimal digits only.
+bool ParsePort(const std::string& text, int& port) {
+  if (text.empty() || text.size() > 5) return false;
+  int value = 0;
+  for (const char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    value = value * 10 + (c - '0');
+  }
+  if (value < 1 || value > 65535) return false;
+  port = value;
+  return true;
+}
+
+}  // namespace
+
+bool ParseFtpServer(const std::string& field, std::string& host, int& port) {
+  port = 0;
+  if (!field.empty() && field.front() == '[') {
+    const auto close = field.find(']');
+    if (close == std::string::npos) return false;
+    host = field.substr(1, close - 1);
+    const std::string rest = field.substr(close + 1);
+    if (rest.empty()) return true;
+    return rest.front() == ':' && ParsePort(rest.substr(1), port);
+  }
+  if (field.find(']') != std::string::npos) return false;
+  const auto colon = field.find(':');
+  if (colon == std::string::npos || field.find(':', colon + 1) != std::string::npos) {
+    host = field;  // a plain name, or a bare IPv6 address (more than one colon)
+    return true;
+  }
+  host = field.substr(0, colon);
+  return ParsePort(field.substr(colon + 1), port);
+}
+
+std::string TemporaryRemoteName(const std::string& remoteFile) {
+  return "." + remoteFile + ".part";
+}
 
 SimpleFtpMod::SimpleFtpMod(FtpClientPort& ftp) : ftp_(ftp) {}
 
@@ -14,16 +55,29 @@ bool SimpleFtpMod::FtpSingleFileUpload(const std::string& server, const std::str
                                        const std::string& remoteDir, const std::string& remoteFile,
                                        std::string& result) {
   // A server's reply may quote what it was sent; the password stays out of the text.
+  const auto failText = [&](std::int32_t number, const char* operation) {
+    return MaskSecret(FtpErrorText(number, operation), password);
+  };
   const auto fail = [&](const char* operation) {
-    result = MaskSecret(FtpErrorText(InetFailureNumber(ftp_.LastFailure()), operation), password);
+    result = failText(InetFailureNumber(ftp_.LastFailure()), operation);
     return true;
+  };
+  const auto closeAll = [&] {
+    ftp_.CloseConnection();
+    ftp_.CloseInternet();
   };
 
   if (!ftp_.Open(kFtpAgent)) return fail("InternetOpen");
   result = "Got handle";
 
-  // Port 0: the service's default port.
-  if (!ftp_.Connect(server, 0, user, password, !activeMode)) {
+  std::string host;
+  int port = 0;
+  if (!ParseFtpServer(server, host, port)) {
+    result = failText(InetFailureNumber(InetFailure::kInvalidParameter), "InternetConnect");
+    ftp_.CloseInternet();
+    return true;
+  }
+  if (!ftp_.Connect(host, port, user, password, !activeMode)) {
     fail("InternetConnect");
     ftp_.CloseInternet();
     return true;
@@ -33,18 +87,35 @@ bool SimpleFtpMod::FtpSingleFileUpload(const std::string& server, const std::str
   if (!remoteDir.empty()) {
     if (!ftp_.SetCurrentDirectory(remoteDir)) {
       fail("FtpSetCurrentDirectory");
-      ftp_.CloseConnection();
-      ftp_.CloseInternet();
+      closeAll();
       return true;
     }
     result = "RemoteDir = " + remoteDir;
   }
 
-  if (!ftp_.PutFile(localFile, remoteFile, binaryTransfer)) {
+  // Stored under the temporary name first, then put in place in one step.
+  const std::string temporary = TemporaryRemoteName(remoteFile);
+  if (!ftp_.PutFile(localFile, temporary, binaryTransfer)) {
     fail("FtpPutFile");
-    ftp_.CloseConnection();
-    ftp_.CloseInternet();
+    // What the server kept of a broken transfer goes (the failure text is made already).
+    if (ftp_.LastFailure() != InetFailure::kCancelled) ftp_.DeleteFile(temporary);
+    closeAll();
     return true;
+  }
+  if (!ftp_.RenameFile(temporary, remoteFile)) {
+    if (ftp_.LastFailure() == InetFailure::kCancelled) {
+      fail("FtpPutFile");
+      closeAll();
+      return true;
+    }
+    // The server does not rename over an existing file: the file goes straight to its name.
+    const bool stored = ftp_.PutFile(localFile, remoteFile, binaryTransfer);
+    if (!stored) fail("FtpPutFile");
+    ftp_.DeleteFile(temporary);
+    if (!stored) {
+      closeAll();
+      return true;
+    }
   }
   result = "Uploaded " + remoteFile;
   ftp_.CloseConnection();

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -72,6 +73,8 @@ InetFailure MapCurlError(CURLcode code) {
       return InetFailure::kReadFault;
     case CURLE_URL_MALFORMAT:
       return InetFailure::kInvalidParameter;
+    case CURLE_ABORTED_BY_CALLBACK:
+      return InetFailure::kCancelled;
     default:
       return InetFailure::kInternal;
   }
@@ -103,6 +106,9 @@ struct CurlFtpClient::Session {
   std::string replyCode;
   bool replyOpen = false;
   std::string lastReply;
+  // Set from another thread to give the session up; libcurl looks at it about once a second and
+  // whenever data moves, also while it resolves a name.
+  std::atomic<bool> aborted{false};
 
   ~Session() { ResetHandle(false); }
 
@@ -117,12 +123,18 @@ struct CurlFtpClient::Session {
   static size_t Read(char* buffer, size_t size, size_t count, void* self) {
     return static_cast<Session*>(self)->ReadUpload(buffer, size * count);
   }
+  static int Progress(void* self, curl_off_t /*dltotal*/, curl_off_t /*dlnow*/,
+                      curl_off_t /*ultotal*/, curl_off_t /*ulnow*/) {
+    return static_cast<Session*>(self)->aborted.load() ? 1 : 0;
+  }
 
   bool Open(const std::string& agentName);
   bool Connect(const std::string& server, int port, const std::string& user,
                const std::string& password, bool passive);
   bool SetCurrentDirectory(const std::string& dir);
   bool PutFile(const std::string& localFile, const std::string& remoteFile, bool binary);
+  // Sends commands after changing to the current directory (RNFR/RNTO, DELE).
+  bool Commands(const std::vector<std::string>& commands);
   bool Fail(InetFailure failure);
   bool Perform();
   void ApplySessionOptions(bool passive);
@@ -150,6 +162,16 @@ bool CurlFtpClient::Connect(const std::string& server, int port, const std::stri
 bool CurlFtpClient::SetCurrentDirectory(const std::string& dir) {
   return session_->SetCurrentDirectory(dir);
 }
+bool CurlFtpClient::RenameFile(const std::string& from, const std::string& to) {
+  return session_->Commands({"RNFR " + from, "RNTO " + to});
+}
+
+bool CurlFtpClient::DeleteFile(const std::string& name) {
+  return session_->Commands({"DELE " + name});
+}
+
+void CurlFtpClient::Abort() { session_->aborted.store(true); }
+
 bool CurlFtpClient::PutFile(const std::string& localFile, const std::string& remoteFile,
                             bool binary) {
   return session_->PutFile(localFile, remoteFile, binary);
@@ -213,6 +235,10 @@ void CurlFtpClient::Session::ApplySessionOptions(bool passive) {
   curl_easy_setopt(h, CURLOPT_ACCEPTTIMEOUT_MS, timeouts.responseSeconds * 1000L);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, timeouts.lowSpeedSeconds);
+  // The way to give a running step up from another thread (Abort).
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Session::Progress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
 }
 
 bool CurlFtpClient::Session::Connect(const std::string& server, int port, const std::string& user,
@@ -375,7 +401,35 @@ bool CurlFtpClient::Session::PutFile(const std::string& localFile, const std::st
   return ok;
 }
 
+bool CurlFtpClient::Session::Commands(const std::vector<std::string>& commands) {
+  if (!handle || !connected) return Fail(InetFailure::kInvalidHandle);
+  curl_slist* list = nullptr;
+  for (const std::string& command : commands) {
+    if (!IsSafeCommandText(command) || command.find(' ') + 1 == command.size()) {
+      curl_slist_free_all(list);
+      return Fail(InetFailure::kInvalidParameter);
+    }
+    curl_slist* longer = curl_slist_append(list, command.c_str());
+    if (!longer) {
+      curl_slist_free_all(list);
+      return Fail(InetFailure::kInternal);
+    }
+    list = longer;
+  }
+  // No transfer: the directory of the session, then the commands.
+  const std::string url = RemotePath("");
+  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(handle, CURLOPT_UPLOAD, 0L);
+  curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(handle, CURLOPT_POSTQUOTE, list);
+  const bool ok = Perform();
+  curl_easy_setopt(handle, CURLOPT_POSTQUOTE, nullptr);
+  curl_slist_free_all(list);
+  return ok;
+}
+
 bool CurlFtpClient::Session::Perform() {
+  if (aborted.load()) return Fail(InetFailure::kCancelled);
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
       deadline - std::chrono::steady_clock::now());
   if (left.count() <= 0) return Fail(InetFailure::kTimeout);

@@ -36,8 +36,12 @@ class CurlFtpClient : public FtpClientPort {
                const std::string& password, bool passive) override;
   bool SetCurrentDirectory(const std::string& dir) override;
   bool PutFile(const std::string& localFile, const std::string& remoteFile, bool binary) override;
+  bool RenameFile(const std::string& from, const std::string& to) override;
+  bool DeleteFile(const std::string& name) override;
   void CloseConnection() override;
   void CloseInternet() override;
+  // Thread-safe: a step that runs fails within about a second, every later one at once.
+  void Abort() override;
   InetFailure LastFailure() const override;
   std::string LastResponseInfo() const override;
 

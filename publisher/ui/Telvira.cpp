@@ -9,10 +9,10 @@
 #include <string>
 #include <utility>
 
-#include "CurlFtpClient.h"
 #include "IfAddrsAddressSource.h"
 #include "Program.h"
 #include "QtInetTransfer.h"
+#include "ThreadFtpWorker.h"
 #include "ZKSAMMLUNG2DIVFU/Version.h"
 #include "console/Console.h"
 #include "platform/FormWindow.h"
@@ -169,7 +169,7 @@ class TelviraLogic : public zk::ProgramLogic {
         main_(MainPorts{ports.window, ports.messages, ports.statusBar, ports.eventPump, ports.beep,
                         ports.clock, ports.settings, ports.random, ports.desktop,
                         network.inetCtrl ? *network.inetCtrl : ownInet_.emplace(),
-                        network.ftp ? *network.ftp : ownFtp_.emplace(),
+                        network.ftpWorker ? *network.ftpWorker : ownFtpWorker_.emplace(),
                         network.addresses ? *network.addresses : ownAddresses_.emplace(),
                         ports.endAtOnce}) {
     if (kind_ != zk::FrontKind::kConsole) return;
@@ -212,7 +212,7 @@ class TelviraLogic : public zk::ProgramLogic {
   CommandLineSettings options_;
   // The real network ports live longer than the logic that listens to them.
   std::optional<QtInetTransfer> ownInet_;
-  std::optional<CurlFtpClient> ownFtp_;
+  std::optional<ThreadFtpWorker> ownFtpWorker_;
   std::optional<IfAddrsAddressSource> ownAddresses_;
   Main main_;
 };

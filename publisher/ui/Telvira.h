@@ -44,11 +44,11 @@ bool ReadCommandLineSettings(const std::map<std::string, std::string>& values,
 // the stored ones).
 void ApplyCommandLineSettings(Main& main, const CommandLineSettings& settings);
 
-// The publisher's network ports; null: the real ones (libcurl, Qt network, getifaddrs). A test
-// gives fakes.
+// The publisher's network ports; null: the real ones (Qt network, the FTP worker on libcurl,
+// getifaddrs). A test gives fakes.
 struct NetworkPorts {
   InetTransferPort* inetCtrl = nullptr;
-  FtpClientPort* ftp = nullptr;
+  FtpWorkerPort* ftpWorker = nullptr;
   AddressSourcePort* addresses = nullptr;
 };
 

@@ -114,6 +114,18 @@ class EventPump : public EventPumpPort {
     ++calls;
     if (onDoEvents) onDoEvents();
   }
+  // A wait for events: counted apart; runs onWait (else onDoEvents), where a test lets
+  // something happen that the program waits for.
+  int waits = 0;
+  std::function<void()> onWait;
+  void WaitForEvents() override {
+    ++waits;
+    if (onWait) {
+      onWait();
+    } else if (onDoEvents) {
+      onDoEvents();
+    }
+  }
 };
 
 // (Named Beeper: a member function cannot share its class's name.)
@@ -242,6 +254,9 @@ class Desktop : public DesktopPort {
   void NotifyIconHook() override { calls.push_back("NotifyIconHook"); }
   void NotifyIconAdd(int id, const std::string& tip) override {
     calls.push_back("NotifyIconAdd(" + std::to_string(id) + "," + tip + ")");
+  }
+  void NotifyIconModify(int id, const std::string& tip) override {
+    calls.push_back("NotifyIconModify(" + std::to_string(id) + "," + tip + ")");
   }
   void NotifyIconDelete(int id) override {
     calls.push_back("NotifyIconDelete(" + std::to_string(id) + ")");

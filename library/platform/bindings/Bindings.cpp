@@ -317,7 +317,12 @@ class TimerBinding : public BindingBase {
  public:
   TimerBinding(Timer& model, QTimer* timer) : model_(model), timer_(timer) {
     timer->setTimerType(Qt::PreciseTimer);
-    connect(timer, &QTimer::timeout, this, [this] { UserAction([this] { model_.Fire(); }); });
+    // Queued: the timer's own handler returns at once, so the timer goes on firing while a
+    // tick waits in a nested event loop (an open message box, a running upload); a timer does
+    // not fire again while its own handler runs.
+    connect(
+        timer, &QTimer::timeout, this, [this] { UserAction([this] { model_.Fire(); }); },
+        Qt::QueuedConnection);
     Attach(model);
     Refresh();
   }

@@ -94,7 +94,8 @@ class Binding {
 // not sit in a layout, which would override it); a user's click raises the click event.
 [[nodiscard]] Binding Bind(Picture& model, ClickableLabel* picture,
                            int twipsPerPixel = kTwipsPerPixel);
-// Timer: the QTimer runs (precise) with the model's interval and calls Fire on every timeout;
+// Timer: the QTimer runs (precise) with the model's interval and calls Fire on every timeout,
+// through the event loop, so that ticks go on while a tick's handler waits in a nested loop;
 // Fire raises the tick only while the model is enabled, so the logic can switch the model off
 // and on by itself. An interval of 0 or below stops the QTimer. A new interval takes effect at
 // once (the QTimer starts the new interval from then).

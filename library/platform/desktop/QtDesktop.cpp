@@ -99,6 +99,10 @@ void QtDesktop::NotifyIconAdd(int id, const std::string& toolTip) {
   impl_->tray.NotifyIconAdd(id, icon, toolTip);
 }
 
+void QtDesktop::NotifyIconModify(int id, const std::string& toolTip) {
+  impl_->tray.NotifyIconModify(id, toolTip);
+}
+
 void QtDesktop::NotifyIconDelete(int id) { impl_->tray.NotifyIconDelete(id); }
 
 void QtDesktop::NotifyIconUnhook() { impl_->tray.NotifyIconUnhook(); }

@@ -62,6 +62,7 @@ class QtDesktop : public DesktopPort {
   void ShowInfoDialog() override;
   void NotifyIconHook() override;
   void NotifyIconAdd(int id, const std::string& toolTip) override;
+  void NotifyIconModify(int id, const std::string& toolTip) override;
   void NotifyIconDelete(int id) override;
   void NotifyIconUnhook() override;
   std::string WindowsVersionText() override;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -100,10 +101,15 @@ class FakeFtpClient : public FtpClientPort {
 
   Journal* journal = nullptr;
   std::vector<std::string> calls;
-  std::string failAt;  // "Open", "Connect", "SetCurrentDirectory" or "PutFile"
+  // The step that fails: "Open", "Connect", "SetCurrentDirectory", "PutFile", "RenameFile" or
+  // "DeleteFile" (with failAtCall, only its n-th call, counting from 1).
+  std::string failAt;
+  int failAtCall = 0;
   InetFailure failure = InetFailure::kServerRefused;  // what the failing step reports
   std::string lastResponse;
   std::vector<Upload> uploads;
+  std::map<std::string, std::string> stored;  // what the "server" holds, by name
+  bool aborted = false;
   // The caller's result text, looked at on every step.
   const std::string* watchedResult = nullptr;
   std::vector<std::string> resultAtStep;
@@ -122,10 +128,27 @@ class FakeFtpClient : public FtpClientPort {
     Upload upload{localFile, remoteFile, ReadFile(localFile), binary};
     const bool ok =
         Step("PutFile", "PutFile(" + remoteFile + ",binary=" + (binary ? "1" : "0") + ")");
-    if (ok) uploads.push_back(upload);
+    if (ok) {
+      uploads.push_back(upload);
+      stored[remoteFile] = upload.bytes;
+    }
     if (onPutFile) onPutFile(upload);
     return ok;
   }
+  bool RenameFile(const std::string& from, const std::string& to) override {
+    const bool ok = Step("RenameFile", "RenameFile(" + from + "," + to + ")");
+    if (ok && stored.count(from) != 0) {
+      stored[to] = stored[from];
+      stored.erase(from);
+    }
+    return ok;
+  }
+  bool DeleteFile(const std::string& name) override {
+    const bool ok = Step("DeleteFile", "DeleteFile(" + name + ")");
+    if (ok) stored.erase(name);
+    return ok;
+  }
+  void Abort() override { aborted = true; }
   void CloseConnection() override { Step("", "CloseConnection"); }
   void CloseInternet() override { Step("", "CloseInternet"); }
   InetFailure LastFailure() const override { return failure; }
@@ -144,8 +167,52 @@ class FakeFtpClient : public FtpClientPort {
     calls.push_back(call);
     Log(journal, "Ftp." + call);
     if (watchedResult) resultAtStep.push_back(*watchedResult);
-    return name.empty() || name != failAt;
+    if (name.empty() || name != failAt) return true;
+    return failAtCall != 0 && ++failAtCalls_ != failAtCall;
   }
+  int failAtCalls_ = 0;
+};
+
+// The FTP worker on the fake client: a job runs at once inside Start (the upload then takes no
+// time), or with waitsPerJob > 0 only once the event pump has waited that often, so that a test
+// sees what goes on while an upload runs.
+class FakeFtpWorker : public FtpWorkerPort {
+ public:
+  explicit FakeFtpWorker(FakeFtpClient& client) : client_(client) {}
+  int waitsPerJob = 0;
+  int starts = 0;
+  int cancels = 0;
+
+  bool Start(Job job) override {
+    if (pending_) return false;
+    ++starts;
+    if (waitsPerJob <= 0) {
+      job(client_);
+      return true;
+    }
+    pending_ = std::move(job);
+    waitsLeft_ = waitsPerJob;
+    return true;
+  }
+  bool Running() const override { return static_cast<bool>(pending_); }
+  void Cancel() override {
+    if (!pending_) return;
+    ++cancels;
+    client_.Abort();
+    pending_ = nullptr;
+  }
+  // One wait of the event pump: the pending job runs when its turn has come.
+  void Advance() {
+    if (!pending_ || --waitsLeft_ > 0) return;
+    Job job = std::move(pending_);
+    pending_ = nullptr;
+    job(client_);
+  }
+
+ private:
+  FakeFtpClient& client_;
+  Job pending_;
+  int waitsLeft_ = 0;
 };
 
 class FakeAddressSource : public AddressSourcePort {
@@ -378,6 +445,7 @@ class MainRig {
   JDesktop desktop{journal};
   FakeInetTransfer inet;
   FakeFtpClient ftp;
+  FakeFtpWorker ftpWorker{ftp};
   FakeAddressSource addresses;
   zk::fake::Application app;
   TempDir dir;
@@ -391,8 +459,9 @@ class MainRig {
     ftp.journal = &journal;
     app.exePath = dir / "telvira";
     scopedApp.emplace(app);
+    eventPump.onWait = [this] { ftpWorker.Advance(); };
     main.emplace(MainPorts{window, messageBox, statusBar, eventPump, beep, clock, settings, random,
-                           desktop, inet, ftp, addresses, [this] { ++ends; }});
+                           desktop, inet, ftpWorker, addresses, [this] { ++ends; }});
     window.Attach(&*main);
   }
 

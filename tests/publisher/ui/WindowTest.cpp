@@ -143,6 +143,7 @@ class WindowTest : public ::testing::Test {
   zk::fake::Random random;
   FakeInetTransfer inet;
   FakeFtpClient ftp;
+  test::FakeFtpWorker ftpWorker{ftp};
   FakeAddressSource addresses;
   zk::fake::Desktop* desktop = nullptr;  // owned by the window
   std::function<void()> trayShow;        // what the window gave the desktop for its tray
@@ -182,7 +183,7 @@ class WindowTest : public ::testing::Test {
     };
     options.services = {&eventPump, &beep, &clock, &settings, &random};
     window =
-        std::make_unique<TelviraWindow>(NetworkPorts{&inet, &ftp, &addresses}, std::move(options));
+        std::make_unique<TelviraWindow>(NetworkPorts{&inet, &ftpWorker, &addresses}, std::move(options));
   }
   void BuildAndLoad(int tickMs = 1000) {
     Build(tickMs);
