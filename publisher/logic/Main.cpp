@@ -248,8 +248,8 @@ void Main::HandleIpResult(const std::string& ip) {
   }
 }
 
-void Main::UpdateSucceeded() {
-  publishedFor_ = CurrentIp;
+void Main::UpdateSucceeded(const std::string& watched) {
+  publishedFor_ = watched;
   retryCountdown_ = 0;
   retryBackoff_ = 1;
 }

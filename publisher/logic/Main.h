@@ -153,7 +153,7 @@ class Main : public zk::FormEvents {
   // The outcome of an update for the automatic mode's retries: success records the watched
   // address as published; a failure schedules the next try (backing off) and returns the
   // seconds until it, or until the next due tick in timer mode.
-  void UpdateSucceeded();
+  void UpdateSucceeded(const std::string& watched);
   std::int32_t UpdateFailed();
   // The tray icon's tooltip: the program's name, or the newest failure.
   void ShowFailureInTray(const std::string& failure);

@@ -51,6 +51,7 @@ void Main::PublishIpDocument(const std::string& ip) {
   // The four fields go as they stand in the window; active mode, binary type. The job gets
   // copies of everything it needs: it runs on the FTP worker's thread.
   auto outcome = std::make_shared<UploadOutcome>();
+  const std::string watched = CurrentIp;  // the watch may see another address meanwhile
   bool started = false;
   {
     const zk::BusyScope busy(uploadBusy_);
@@ -82,7 +83,7 @@ void Main::PublishIpDocument(const std::string& ip) {
     Message("Beim FTP-Upload der IP-Daten kam es zu folgendem Problem:\r\n\r\n" + outcome->result,
             zk::kMsgOkStop);
   } else {
-    UpdateSucceeded();
+    UpdateSucceeded(watched);
     ShowFailureInTray("");
     SetStatus("Die aktuelle IP lautet " + ip + ", IP-Daten hochgeladen [" +
               ports_.clock.SystemTimeText(ports_.clock.Now()) + "]");

@@ -20,12 +20,19 @@ struct DynIpRig {
   DynIpMod mod{sockets, messageBox, [this] { ++ends; }};
 };
 
-TEST(DynIpMod, TheTwentyTwoExcludedPrefixesInTheirOrder) {
-  EXPECT_EQ(DynIpMod::ExcludedPrefixes(),
-            (Lines{"0.",      "127.",    "10.",     "192.168.", "169.254.", "192.0.2.",
-                   "172.16.", "172.17.", "172.18.", "172.19.",  "172.20.",  "172.21.",
-                   "172.22.", "172.23.", "172.24.", "172.25.",  "172.26.",  "172.27.",
-                   "172.28.", "172.29.", "172.30.", "172.31."}));
+TEST(DynIpMod, TheExcludedPrefixesInTheirOrder) {
+  // The 22 of the private and special ranges come first, in their order.
+  Lines expected{"0.",      "127.",    "10.",     "192.168.", "169.254.", "192.0.2.",
+                 "172.16.", "172.17.", "172.18.", "172.19.",  "172.20.",  "172.21.",
+                 "172.22.", "172.23.", "172.24.", "172.25.",  "172.26.",  "172.27.",
+                 "172.28.", "172.29.", "172.30.", "172.31."};
+  // Then carrier-grade NAT (100.64.0.0/10), benchmarking (198.18.0.0/15), multicast and the
+  // reserved range (224.0.0.0/4, 240.0.0.0/4).
+  for (int n = 64; n <= 127; ++n) expected.push_back("100." + std::to_string(n) + ".");
+  expected.push_back("198.18.");
+  expected.push_back("198.19.");
+  for (int n = 224; n <= 255; ++n) expected.push_back(std::to_string(n) + ".");
+  EXPECT_EQ(DynIpMod::ExcludedPrefixes(), expected);
 }
 
 TEST(DynIpMod, HasAddressPrefixComparesTheLeadingCharactersExactly) {
@@ -59,8 +66,13 @@ TEST(DynIpMod, FirstAddressOutsideTheExcludedRangesWins) {
       {{"80.1.2.3", "81.4.5.6"}, "80.1.2.3"},
       {{"172.16.0.1", "172.31.255.254", "172.15.0.1"}, "172.15.0.1"},
       {{"172.32.0.1"}, "172.32.0.1"},
-      {{"100.64.0.1"}, "100.64.0.1"},
-      {{"198.18.0.1"}, "198.18.0.1"},
+      // Carrier-grade NAT, benchmarking, multicast and reserved space reach nobody outside.
+      {{"100.64.0.1", "100.127.255.254", "100.63.255.255"}, "100.63.255.255"},
+      {{"100.128.0.1"}, "100.128.0.1"},
+      {{"198.18.0.1", "198.19.255.254", "198.17.0.1"}, "198.17.0.1"},
+      {{"198.20.0.1"}, "198.20.0.1"},
+      {{"224.0.0.1", "239.255.255.250", "240.0.0.1", "255.255.255.255", "223.255.255.254"},
+       "223.255.255.254"},
       {{"100.1.2.3"}, "100.1.2.3"},
       {{"0.1.2.3", "169.254.1.1", "192.0.2.1", "10.0.0.1", "192.168.0.1", "192.0.3.1"},
        "192.0.3.1"},

@@ -75,7 +75,7 @@ TEST(EchoAnswer, OnlyAWellFormedAddressIsPublished) {
       {"203.0.113.5", "203.0.113.5"},
       {"1.2.3.4\r\n", "1.2.3.4"},
       {" \t1.2.3.4\n\n", "1.2.3.4"},
-      {"255.255.255.255", "255.255.255.255"},
+      {"255.255.255.255", "255.255.255.255"},  // well-formed, but nobody outside has it
       {"0.0.0.0", "0.0.0.0"},
       {"", ""},
       {"\r\n", ""},
@@ -108,7 +108,12 @@ TEST(EchoAnswer, OnlyAWellFormedAddressIsPublished) {
     RouterRig rig;
     rig.inet.Complete(c.body);
     EXPECT_EQ(EchoAnswerAddress(c.body), c.address);
-    if (c.address.empty()) {
+    if (c.address == "255.255.255.255" || c.address == "0.0.0.0") {
+      EXPECT_EQ(rig.statusBar.history,
+                (Lines{kNoAddressRouter + " - der IP-Server nannte " + c.address +
+                       ", keine öffentliche Adresse"}));
+      EXPECT_TRUE(rig.ftp.uploads.empty());
+    } else if (c.address.empty()) {
       EXPECT_EQ(rig.statusBar.history, (Lines{kNoAddressRouter}));
       EXPECT_TRUE(rig.ftp.uploads.empty());
     } else {
@@ -117,6 +122,22 @@ TEST(EchoAnswer, OnlyAWellFormedAddressIsPublished) {
       EXPECT_NE(rig.ftp.uploads[0].bytes.find("callto:" + c.address + "'>"), std::string::npos);
     }
     EXPECT_EQ(rig.beep.count, 0);
+    EXPECT_TRUE(rig.messageBox.shown.empty());
+  }
+}
+
+// An echo service that answers with an address nobody outside could reach (misconfigured or
+// hostile) gets the router's failure text and the reason; nothing is published.
+TEST(EchoAnswer, AnAddressInAnExcludedRangeIsNotPublished) {
+  for (const char* answer : {"10.0.0.1", "127.0.0.1", "192.168.178.20", "100.64.1.1",
+                             "198.18.0.5", "224.0.0.251", "255.255.255.255"}) {
+    SCOPED_TRACE(answer);
+    RouterRig rig;
+    rig.inet.Complete(answer);
+    EXPECT_EQ(rig.statusBar.history,
+              (Lines{kNoAddressRouter + " - der IP-Server nannte " + answer +
+                     ", keine öffentliche Adresse"}));
+    EXPECT_TRUE(rig.ftp.calls.empty());
     EXPECT_TRUE(rig.messageBox.shown.empty());
   }
 }

@@ -34,6 +34,8 @@ TEST(InetFailure, NumberAndTextsOfEachKind) {
        "87: "},
       {InetFailure::kTimeout, 12002, "Das Zeitlimit für die Anforderung wurde überschritten.\r\n",
        "12002: Zeitlimit überschritten"},
+      {InetFailure::kCancelled, 12017, "Der Vorgang wurde abgebrochen.\r\n",
+       "12017: Vorgang abgebrochen"},
       {InetFailure::kServerRefused, 12003,
        "Es wurden erweiterte Fehlerinformationen zurückgegeben.\r\n", "12003: "},
       {InetFailure::kInternal, 12004, "Ein interner Fehler ist aufgetreten.\r\n", "12004: "},

@@ -296,7 +296,9 @@ TEST(MainUpdate, IncompleteLoginInTimerModeComesAgainOnEveryDueTick) {
   EXPECT_EQ(rig.MessageTexts(), (Lines{kLoginIncompleteMessage, kLoginIncompleteMessage}));
 }
 
-TEST(MainUpdate, TimerModeHasNoGuardAgainstATickWhileItsMessageIsOpen) {
+// The tick goes on while a box is open, and its update runs again; but a notice that is open
+// already is not opened a second time: repeated failures do not stack up boxes.
+TEST(MainUpdate, TimerModeGoesOnWhileItsMessageIsOpenWithoutASecondBoxOfTheSameText) {
   MainRig rig;
   rig.settings.Set("UpdateType", "1");
   rig.m().Form_Load();
@@ -305,8 +307,12 @@ TEST(MainUpdate, TimerModeHasNoGuardAgainstATickWhileItsMessageIsOpen) {
     if (std::exchange(first, false)) rig.Ticks(30);
   };
   rig.Ticks(30);
-  EXPECT_EQ(rig.messageBox.shown.size(), 2u);  // tick 60 inside the box of tick 30
   EXPECT_EQ(rig.m().TickCount, 60);
+  EXPECT_EQ(rig.messageBox.shown.size(), 1u) << "tick 60 ran inside the box of tick 30";
+  EXPECT_EQ(rig.statusBar.history, (Lines{"", kLoginIncompleteStatus, kLoginIncompleteStatus}));
+  // Once the box is closed, the next failure shows again.
+  rig.Ticks(30);
+  EXPECT_EQ(rig.messageBox.shown.size(), 2u);
 }
 
 TEST(MainUpdate, StatusTextsOfHandleIpResult) {

@@ -102,9 +102,10 @@ class FakeFtpClient : public FtpClientPort {
   Journal* journal = nullptr;
   std::vector<std::string> calls;
   // The step that fails: "Open", "Connect", "SetCurrentDirectory", "PutFile", "RenameFile" or
-  // "DeleteFile" (with failAtCall, only its n-th call, counting from 1).
+  // "DeleteFile".
   std::string failAt;
-  int failAtCall = 0;
+  // More failing steps: name → which of its calls fails (counting from 1; 0: every call).
+  std::map<std::string, int> failing;
   InetFailure failure = InetFailure::kServerRefused;  // what the failing step reports
   std::string lastResponse;
   std::vector<Upload> uploads;
@@ -167,10 +168,13 @@ class FakeFtpClient : public FtpClientPort {
     calls.push_back(call);
     Log(journal, "Ftp." + call);
     if (watchedResult) resultAtStep.push_back(*watchedResult);
-    if (name.empty() || name != failAt) return true;
-    return failAtCall != 0 && ++failAtCalls_ != failAtCall;
+    if (name.empty()) return true;
+    const int n = ++stepCalls_[name];
+    if (name == failAt) return false;
+    const auto it = failing.find(name);
+    return it == failing.end() || (it->second != 0 && it->second != n);
   }
-  int failAtCalls_ = 0;
+  std::map<std::string, int> stepCalls_;
 };
 
 // The FTP worker on the fake client: a job runs at once inside Start (the upload then takes no

@@ -2,6 +2,7 @@
 // failure texts of each failing step.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,16 +33,19 @@ TEST(SimpleFtpMod, SuccessGoesThroughEveryProgressWord) {
   };
   const std::string connect = "Connect(ftp.example.org,0,hans,geheim123,passive=0)";
   const std::vector<Case> cases{
+      // Stored under the temporary name, then renamed over the published one.
       {"htdocs/call",
        {"Open(ZKFTPSingleFileUpload)", connect, "SetCurrentDirectory(htdocs/call)",
-        "PutFile(netmeeting.cnf,binary=1)", "CloseConnection", "CloseInternet"},
-       {"(before)", "Got handle", "Connected", "RemoteDir = htdocs/call", "Uploaded netmeeting.cnf",
-        "Disonnected"}},
+        "PutFile(.netmeeting.cnf.part,binary=1)",
+        "RenameFile(.netmeeting.cnf.part,netmeeting.cnf)", "CloseConnection", "CloseInternet"},
+       {"(before)", "Got handle", "Connected", "RemoteDir = htdocs/call",
+        "RemoteDir = htdocs/call", "Uploaded netmeeting.cnf", "Disonnected"}},
       // No directory: no change of directory; the file lands in the login directory.
       {"",
-       {"Open(ZKFTPSingleFileUpload)", connect, "PutFile(netmeeting.cnf,binary=1)",
-        "CloseConnection", "CloseInternet"},
-       {"(before)", "Got handle", "Connected", "Uploaded netmeeting.cnf", "Disonnected"}},
+       {"Open(ZKFTPSingleFileUpload)", connect, "PutFile(.netmeeting.cnf.part,binary=1)",
+        "RenameFile(.netmeeting.cnf.part,netmeeting.cnf)", "CloseConnection", "CloseInternet"},
+       {"(before)", "Got handle", "Connected", "Connected", "Uploaded netmeeting.cnf",
+        "Disonnected"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("directory '" + c.dir + "'");
@@ -50,6 +54,101 @@ TEST(SimpleFtpMod, SuccessGoesThroughEveryProgressWord) {
     EXPECT_EQ(rig.result, "OK");
     EXPECT_EQ(rig.ftp.calls, c.calls);
     EXPECT_EQ(rig.ftp.resultAtStep, c.resultAtStep);
+    EXPECT_EQ(rig.ftp.stored, (std::map<std::string, std::string>{
+                                  {"netmeeting.cnf", FakeFtpClient::ReadFile("/tmp/doc.cnf")}}));
+  }
+}
+
+// A server that refuses to rename over the published file gets the file stored directly, as
+// before, and the temporary file is removed; a failure of that direct store is the failure.
+TEST(SimpleFtpMod, ARefusedRenameStoresTheFileDirectly) {
+  struct Case {
+    std::map<std::string, int> failing;
+    bool failed;
+    Lines calls;
+  };
+  const Lines start{"Open(ZKFTPSingleFileUpload)",
+                    "Connect(ftp.example.org,0,hans,geheim123,passive=0)",
+                    "PutFile(.netmeeting.cnf.part,binary=1)",
+                    "RenameFile(.netmeeting.cnf.part,netmeeting.cnf)"};
+  const auto with = [&](Lines more) {
+    Lines all = start;
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  };
+  const std::vector<Case> cases{
+      {{{"RenameFile", 0}}, false,
+       with({"PutFile(netmeeting.cnf,binary=1)", "DeleteFile(.netmeeting.cnf.part)",
+             "CloseConnection", "CloseInternet"})},
+      {{{"RenameFile", 0}, {"PutFile", 2}}, true,
+       with({"PutFile(netmeeting.cnf,binary=1)", "DeleteFile(.netmeeting.cnf.part)",
+             "CloseConnection", "CloseInternet"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.failing));
+    FtpRig rig;
+    rig.ftp.failing = c.failing;
+    rig.ftp.lastResponse = "550 Rename refused.";
+    EXPECT_EQ(rig.Upload(""), c.failed);
+    EXPECT_EQ(rig.ftp.calls, c.calls);
+    EXPECT_EQ(rig.result, c.failed ? "FtpPutFile error code: 12003 Message: Es wurden erweiterte "
+                                     "Fehlerinformationen zurückgegeben.\r\n\r\n550 Rename "
+                                     "refused."
+                                   : "OK");
+    // Nothing of the temporary file stays on the server.
+    EXPECT_EQ(rig.ftp.stored.count(".netmeeting.cnf.part"), 0u);
+  }
+}
+
+// The server field: a host, a host with a port, an IPv6 address with or without brackets and
+// port; a port that is no whole number from 1 to 65535 fails at the connection step.
+TEST(SimpleFtpMod, TheServerFieldMayNameAPort) {
+  struct Case {
+    std::string field;
+    bool ok;
+    std::string host;
+    int port;
+  };
+  const std::vector<Case> cases{
+      {"ftp.example.org", true, "ftp.example.org", 0},
+      {"ftp.example.org:2121", true, "ftp.example.org", 2121},
+      {"192.0.2.7:21", true, "192.0.2.7", 21},
+      {"[2001:db8::1]:990", true, "2001:db8::1", 990},
+      {"[2001:db8::1]", true, "2001:db8::1", 0},
+      {"2001:db8::1", true, "2001:db8::1", 0},
+      {" ftp.example.org ", true, " ftp.example.org ", 0},
+      {"ftp.example.org:0", false, "", 0},
+      {"ftp.example.org:65536", false, "", 0},
+      {"ftp.example.org:21a", false, "", 0},
+      {"ftp.example.org:", false, "", 0},
+      {"ftp.example.org:+21", false, "", 0},
+      {"[2001:db8::1", false, "", 0},
+      {"[2001:db8::1]21", false, "", 0},
+      {"ftp]:21", false, "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    std::string host;
+    int port = -1;
+    EXPECT_EQ(ParseFtpServer(c.field, host, port), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(host, c.host);
+      EXPECT_EQ(port, c.port);
+    }
+    FtpRig rig;
+    std::string result;
+    const bool failed = rig.mod.FtpSingleFileUpload(c.field, "hans", "", true, true, "/tmp/x",
+                                                   "", "x.txt", result);
+    EXPECT_EQ(failed, !c.ok);
+    if (c.ok) {
+      EXPECT_EQ(rig.ftp.calls[1],
+                "Connect(" + c.host + "," + std::to_string(c.port) + ",hans,,passive=0)");
+    } else {
+      EXPECT_EQ(result,
+                "InternetConnect error code: 87 Message: Falscher Parameter: Eine Angabe ist "
+                "ungültig oder enthält einen Zeilenumbruch oder ein NUL-Zeichen.\r\n");
+      EXPECT_EQ(rig.ftp.calls, (Lines{"Open(ZKFTPSingleFileUpload)", "CloseInternet"}));
+    }
   }
 }
 
@@ -115,13 +214,18 @@ TEST(SimpleFtpMod, EachFailingStepGivesItsTextAndClosesWhatWasOpened) {
       {"PutFile", InetFailure::kServerRefused, "553 Could not create file.\r\n",
        "FtpPutFile error code: 12003 Message: Es wurden erweiterte Fehlerinformationen "
        "zurückgegeben.\r\n\r\n553 Could not create file.\r\n",
-       with({"SetCurrentDirectory(htdocs)", "PutFile(netmeeting.cnf,binary=1)", "CloseConnection",
-             "CloseInternet"})},
+       with({"SetCurrentDirectory(htdocs)", "PutFile(.netmeeting.cnf.part,binary=1)",
+             "DeleteFile(.netmeeting.cnf.part)", "CloseConnection", "CloseInternet"})},
       {"PutFile", InetFailure::kTimeout, "426 ignored",
        "FtpPutFile error code: 12002 Message: Das Zeitlimit für die Anforderung wurde "
        "überschritten.\r\n",
-       with({"SetCurrentDirectory(htdocs)", "PutFile(netmeeting.cnf,binary=1)", "CloseConnection",
-             "CloseInternet"})},
+       with({"SetCurrentDirectory(htdocs)", "PutFile(.netmeeting.cnf.part,binary=1)",
+             "DeleteFile(.netmeeting.cnf.part)", "CloseConnection", "CloseInternet"})},
+      // A cancelled store (the program ends) sends nothing more than the closing.
+      {"PutFile", InetFailure::kCancelled, "",
+       "FtpPutFile error code: 12017 Message: Der Vorgang wurde abgebrochen.\r\n",
+       with({"SetCurrentDirectory(htdocs)", "PutFile(.netmeeting.cnf.part,binary=1)",
+             "CloseConnection", "CloseInternet"})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.failAt + " " + c.text);
