@@ -18,15 +18,19 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PublisherFakes.h"
 #include "Telvira.h"
+#include "ThreadFtpWorker.h"
 #include "front/TestHooks.h"
 #include "front/WindowFront.h"
 #include "platform/QtEventPump.h"
@@ -353,8 +357,10 @@ TEST_F(WindowTest, TypedLoginReachesTheUploadAndTheStatusShowsItsSuccess) {
   EXPECT_EQ(ftp.calls, (std::vector<std::string>{
                            "Open(ZKFTPSingleFileUpload)",
                            "Connect(ftp.example.org,0,hans,geheim 123,passive=0)",
-                           "SetCurrentDirectory(htdocs)", "PutFile(netmeeting.cnf,binary=1)",
-                           "CloseConnection", "CloseInternet"}));
+                           "SetCurrentDirectory(htdocs)",
+                           "PutFile(.netmeeting.cnf.part,binary=1)",
+                           "RenameFile(.netmeeting.cnf.part,netmeeting.cnf)", "CloseConnection",
+                           "CloseInternet"}));
   ASSERT_EQ(ftp.uploads.size(), 1u);
   EXPECT_NE(ftp.uploads[0].bytes.find("\r\nConfName = 80.1.2.3\r\n"), std::string::npos);
   EXPECT_EQ(StatusShown(), "Die aktuelle IP lautet 80.1.2.3, IP-Daten hochgeladen [21:09:49]");
@@ -552,6 +558,95 @@ TEST_F(WindowTest, ASecondInstanceSaysSoAndEndsAtOnceWithoutStoringAnything) {
   EXPECT_EQ(window->sessionEnd(), nullptr) << "a signal now must not store anything";
   EXPECT_EQ(settings.writes, 0);
   EXPECT_TRUE(desktop->calls.empty()) << "no tray icon, no autostart check";
+}
+
+// A failing server in timer mode: the first failure box stays open (nobody is there), and the
+// window goes on trying every period meanwhile, without opening a second box of the same text.
+TEST_F(WindowTest, TheScheduleGoesOnWhileTheFirstFailureBoxStaysOpen) {
+  StoreLogin("ftp.example.org", "", "hans", "geheim123");
+  Store("UpdateType", "1");  // every 30 ticks, 10 ms each
+  addresses.addresses = {"80.1.2.3"};
+  ftp.failAt = "Connect";
+  const auto connects = [&] {
+    return std::count_if(ftp.calls.begin(), ftp.calls.end(),
+                         [](const std::string& c) { return c.rfind("Connect(", 0) == 0; });
+  };
+  // Looked at from inside the first box's own event loop, while it stays open.
+  bool triedWhileOpen = false;
+  std::size_t boxesWhileOpen = 0;
+  QString statusWhileOpen;
+  BoxAnswerer boxes;
+  boxes.plan.push_back([&](QMessageBox* box) {
+    auto* look = new QTimer(box);
+    QObject::connect(look, &QTimer::timeout, box, [&, box] {
+      if (connects() < 4) return;
+      triedWhileOpen = true;
+      boxesWhileOpen = boxes.seen.size();
+      statusWhileOpen = StatusShown();
+      box->button(QMessageBox::Ok)->click();
+    });
+    look->start(10);
+  });
+  BuildAndLoad(10);
+  ASSERT_TRUE(RunUntil([&] { return triedWhileOpen; }));
+  EXPECT_EQ(boxesWhileOpen, 1u) << "no second box of the same failure";
+  EXPECT_TRUE(boxes.seen[0].text.startsWith("Beim FTP-Upload der IP-Daten"));
+  EXPECT_FALSE(boxes.seen[0].leftOpen);
+  EXPECT_TRUE(statusWhileOpen.startsWith("Beim FTP-Upload der IP-Daten kam es zu einem Problem"))
+      << statusWhileOpen.toStdString();
+  EXPECT_TRUE(statusWhileOpen.contains(" - nächster Versuch in ")) << "and when the next try is";
+}
+
+// The upload runs off the window's thread: the window answers the user while the server takes
+// its time, and the result arrives when the upload is done.
+TEST_F(WindowTest, TheWindowAnswersWhileTheUploadRuns) {
+  // A client whose store waits until the test lets it go.
+  struct SlowClient : test::FakeFtpClient {
+    std::atomic<bool>* storing;
+    std::atomic<bool>* release;
+    bool PutFile(const std::string& local, const std::string& remote, bool binary) override {
+      storing->store(true);
+      while (!release->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      return FakeFtpClient::PutFile(local, remote, binary);
+    }
+  };
+  std::atomic<bool> storing{false}, release{false};
+  ThreadFtpWorker worker([&] {
+    auto client = std::make_unique<SlowClient>();
+    client->storing = &storing;
+    client->release = &release;
+    return client;
+  });
+  StoreLogin("ftp.example.org", "", "hans", "geheim123");
+  addresses.addresses = {"80.1.2.3"};
+  zk::qt::WindowFrontOptions options;
+  options.makeDesktop = [this](zk::qt::FormWindow&, zk::MessageBoxPort&, std::function<void()>) {
+    auto d = std::make_unique<zk::fake::Desktop>();
+    desktop = d.get();
+    return d;
+  };
+  options.services = {&eventPump, &beep, &clock, &settings, &random};
+  window = std::make_unique<TelviraWindow>(NetworkPorts{&inet, &worker, &addresses},
+                                           std::move(options));
+  window->Load();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window->window()));
+
+  // While the store waits for the server, the user hides the window; then the server answers.
+  bool hiddenWhileUploading = false;
+  QTimer user;
+  user.setInterval(10);
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    if (!storing.load() || release.load()) return;
+    Click(Find<QPushButton>("Command1_0"));  // "&Ausblenden"
+    hiddenWhileUploading = !window->window().isVisible() && window->logic().UploadBusy();
+    release.store(true);
+  });
+  user.start();
+  Click(Find<QPushButton>("Command1_4"));  // "Man. Update": returns when the upload is through
+
+  EXPECT_TRUE(hiddenWhileUploading);
+  EXPECT_FALSE(window->logic().UploadBusy());
+  EXPECT_EQ(StatusShown(), "Die aktuelle IP lautet 80.1.2.3, IP-Daten hochgeladen [21:09:49]");
 }
 
 TEST(MessageLogTest, OneLinePerMessageWithItsStyleAndLineBreaksWrittenOut) {
