@@ -47,6 +47,7 @@ bool DynIpMod::HasAddressPrefix(std::string_view address, std::string_view prefi
 }
 
 std::string DynIpMod::GetPublicLocalIp() {
+  passedOver_.clear();
   if (!StartSockets()) return {};
   const std::string host = GetLocalHostName();
   std::string result;
@@ -56,6 +57,10 @@ std::string DynIpMod::GetPublicLocalIp() {
     if (!IsExcludedAddress(address)) {
       result = address;
       break;
+    }
+    if (passedOver_.empty() && !HasAddressPrefix(address, "127.") &&
+        !HasAddressPrefix(address, "0.")) {
+      passedOver_ = address;
     }
   }
   if (!CleanSockets()) return {};

@@ -23,6 +23,10 @@ class DynIpMod {
 
   // The first local address that no excluded prefix matches, or "".
   std::string GetPublicLocalIp();
+  // The first address that the last GetPublicLocalIp passed over for its range, other than the
+  // loopback and "this network" addresses that every PC has; "" when there was none. It tells
+  // the user why no address was found.
+  const std::string& PassedOver() const { return passedOver_; }
   // Starts the socket layer; false (after its message and the end of the program) on failure.
   bool StartSockets();
   // The PC's host name, or "" after the failure message.
@@ -43,6 +47,7 @@ class DynIpMod {
   static const std::vector<std::string>& ExcludedPrefixes();
 
  private:
+  std::string passedOver_;
   AddressSourcePort& sockets_;
   zk::MessageBoxPort& messageBox_;
   std::function<void()> endProgram_;

@@ -75,8 +75,8 @@ void Main::Form_QueryUnload(bool& cancel, int unloadMode) {
     ports_.window.Hide();
     return;
   }
-  // A running echo request or upload: the program is still active.
-  if ((InetCtrlBusy() || uploadBusy_) &&
+  // A running upload is given up without a question (Form_Unload); a running echo request asks.
+  if (InetCtrlBusy() &&
       Message("Die Anwendung ist noch aktiv! Wollen Sie wirklich jetzt abbrechen?",
               zk::kMsgYesNoQuestionNo) != zk::kAnswerYes) {
     cancel = true;
@@ -203,7 +203,13 @@ void Main::WatchLocalIp() {
     if (retryCountdown_ == 0 && !uploadBusy_ && !InetCtrlBusy()) RunIpUpdate();
   }
   if (Ended()) return;
-  if (CurrentIp.empty() && CurrentIp != LastIp) SetStatus("Offline");
+  // Gone, or, dialling in, not there for a reason the user should know: the adapters have only
+  // private or special addresses. (Behind a router that is as it should be.)
+  const std::string passedOver = AccessTypOpt.Value(0) ? dynIp_.PassedOver() : std::string();
+  if (CurrentIp.empty() && (CurrentIp != LastIp || passedOver != lastPassedOver_)) {
+    SetStatus("Offline" + NoLocalAddressReason());
+  }
+  lastPassedOver_ = passedOver;
 
   LastIp = CurrentIp;
   WatchBusy = false;
@@ -243,7 +249,8 @@ void Main::HandleIpResult(const std::string& ip) {
   } else {
     SetStatus(
         "Die aktuelle IP konnte nicht ermittelt werden (Ist der PC bereits ins Internet "
-        "EINGEWÄHLT? Sind Sie online?)");
+        "EINGEWÄHLT? Sind Sie online?)" +
+        NoLocalAddressReason());
     UpdateFailed();
   }
 }
@@ -262,6 +269,12 @@ std::int32_t Main::UpdateFailed() {
   retryCountdown_ = retryBackoff_;
   retryBackoff_ = std::min(retryBackoff_ * 2, kRetryLimit);
   return retryCountdown_ * kWatchPeriod * Tick.Interval() / 1000;
+}
+
+std::string Main::NoLocalAddressReason() const {
+  if (dynIp_.PassedOver().empty() || !AccessTypOpt.Value(0)) return {};
+  return " - die Netzwerkkarten haben nur private oder besondere Adressen (z. B. " +
+         dynIp_.PassedOver() + ")";
 }
 
 void Main::ShowFailureInTray(const std::string& failure) {

@@ -155,6 +155,9 @@ class Main : public zk::FormEvents {
   // seconds until it, or until the next due tick in timer mode.
   void UpdateSucceeded(const std::string& watched);
   std::int32_t UpdateFailed();
+  // Why the local adapters gave no address, for a status text: "" or " - die Netzwerkkarten
+  // haben nur private oder besondere Adressen (z. B. " + the first one passed over + ")".
+  std::string NoLocalAddressReason() const;
   // The tray icon's tooltip: the program's name, or the newest failure.
   void ShowFailureInTray(const std::string& failure);
   void StartEchoRequest();
@@ -168,6 +171,7 @@ class Main : public zk::FormEvents {
   std::vector<std::string> openNotices_;  // the texts of the notices that are open right now
   std::string trayToolTip_;               // what the tray icon says, when it is not the name
   std::string publishedFor_;
+  std::string lastPassedOver_;  // what the previous watch pass passed over
   std::int32_t retryCountdown_ = 0;
   std::int32_t retryBackoff_ = 1;
   bool uploadBusy_ = false;   // an upload runs

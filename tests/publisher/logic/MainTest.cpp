@@ -203,7 +203,12 @@ TEST(MainWatch, UpdatesOnlyWhenThePublicLocalAddressChanges) {
       {{"80.1.2.3"}, 1, {}},               // unchanged: nothing
       {{}, 1, {"Offline"}},                // the address has gone
       {{}, 1, {}},                         // still gone: "Offline" only once
-      {{"127.0.0.1", "10.0.0.2"}, 1, {}},  // only excluded addresses count as none
+      // Only excluded addresses count as none; dialling in, the status says why.
+      {{"127.0.0.1", "10.0.0.2"},
+       1,
+       {"Offline - die Netzwerkkarten haben nur private oder besondere Adressen (z. B. "
+        "10.0.0.2)"}},
+      {{"127.0.0.1", "10.0.0.2"}, 1, {}},  // said once
       {{"80.1.2.4"}, 2, {Starting("80.1.2.4"), Uploaded("80.1.2.4")}},
       {{"192.168.1.5", "80.1.2.4"}, 2, {}},  // the same public address behind a new private one
   };
@@ -223,6 +228,31 @@ TEST(MainWatch, UpdatesOnlyWhenThePublicLocalAddressChanges) {
     EXPECT_FALSE(rig.m().WatchBusy);
   }
   EXPECT_TRUE(rig.messageBox.shown.empty());
+}
+
+// Dialling in, an update that finds only carrier-grade NAT (or other private or special)
+// addresses publishes nothing, and the status says why.
+TEST(MainUpdate, OnlyASpecialAdapterAddressIsNamedAsTheReason) {
+  struct Case {
+    std::vector<std::string> addresses;
+    std::string status;
+  };
+  const std::vector<Case> cases{
+      {{"127.0.0.1", "100.64.12.7"},
+       kNoAddressDialIn +
+           " - die Netzwerkkarten haben nur private oder besondere Adressen (z. B. 100.64.12.7)"},
+      {{"127.0.0.1"}, kNoAddressDialIn},  // loopback alone: no reason to give
+      {{}, kNoAddressDialIn},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.addresses));
+    MainRig rig;
+    rig.addresses.addresses = c.addresses;
+    rig.Start(/*updateType=*/1, /*accessType=*/0);
+    rig.Ticks(30);
+    EXPECT_EQ(rig.statusBar.StatusText(), c.status);
+    EXPECT_TRUE(rig.ftp.calls.empty());
+  }
 }
 
 TEST(MainWatch, RouterModeWithOnlyPrivateLocalAddressesNeverPublishes) {

@@ -278,15 +278,14 @@ TEST(PublishIpDocument, TicksAndClicksGoOnWhileTheUploadRunsAndNoSecondOneStarts
   EXPECT_TRUE(rig.messageBox.shown.empty());
 }
 
-// The program ends while an upload runs (a signal, a logout, "Ende"): the question whether to
-// stop comes as while a request runs, the settings are stored, the upload is given up and
-// nothing of it is reported afterwards.
+// The program ends while an upload runs (a signal, a logout, "Ende"): the settings are stored,
+// the upload is given up without a question, and nothing of it is reported afterwards.
 TEST(PublishIpDocument, AnEndWhileTheUploadRunsStoresTheSettingsAndGivesTheUploadUp) {
   MainRig rig;
   rig.Start(/*updateType=*/0);
   rig.ftpWorker.waitsPerJob = 1000;  // a server that hangs
   int waits = 0;
-  rig.messageBox.answers = {zk::kAnswerYes, zk::kAnswerCancel};  // stop it; no beta mail
+  rig.messageBox.answers = {zk::kAnswerCancel};  // no beta mail
   rig.eventPump.onWait = [&] {
     if (++waits == 3) rig.window.RequestClose(zk::kUnloadSessionEnd);
     rig.ftpWorker.Advance();
@@ -298,8 +297,7 @@ TEST(PublishIpDocument, AnEndWhileTheUploadRunsStoresTheSettingsAndGivesTheUploa
   EXPECT_EQ(rig.ftpWorker.cancels, 1);
   EXPECT_TRUE(rig.ftp.aborted);
   EXPECT_FALSE(rig.m().UploadBusy());
-  EXPECT_EQ(rig.MessageTexts().front(),
-            "Die Anwendung ist noch aktiv! Wollen Sie wirklich jetzt abbrechen?");
+  EXPECT_EQ(rig.MessageStyles(), std::vector<int>{zk::kMsgOkCancelStop}) << "the beta report only";
   EXPECT_TRUE(rig.settings.Stored("FTP").has_value());
   EXPECT_EQ(rig.statusBar.StatusText(), Starting("203.0.113.5")) << "nothing reported after";
   EXPECT_FALSE(rig.DocumentLeftInProgramFolder());

@@ -40,7 +40,9 @@ TEST(TelviraProgramTest, RouterModePublishesTheEchoServicesAnswer) {
   EXPECT_EQ(Lines(ReadFileBytes(home / "echo.log")).at(0),
             "GET /cgi-bin/tlv_tell_ip.pl?tlv2 HTTP/1.1");
   const std::vector<std::string> commands = Lines(ReadFileBytes(home / "ftp.log"));
-  for (const char* command : {"USER tester", "CWD htdocs", "TYPE I", "STOR netmeeting.cnf"}) {
+  // Stored under a temporary name, then renamed over the published one.
+  for (const char* command : {"USER tester", "CWD htdocs", "TYPE I", "STOR .netmeeting.cnf.part",
+                              "RNFR .netmeeting.cnf.part", "RNTO netmeeting.cnf"}) {
     EXPECT_TRUE(HasLineStartingWith(commands, command)) << command;
   }
   EXPECT_TRUE(HasLineStartingWith(commands, "EPRT ") || HasLineStartingWith(commands, "PORT "))
@@ -105,7 +107,7 @@ TEST(TelviraProgramTest, TheWatchPublishesEachNewAddress) {
   const std::string uploaded = home.ftpRoot + "/netmeeting.txt";
   const auto stores = [&] {
     const auto commands = Lines(ReadFileBytes(home / "ftp.log"));
-    return std::count(commands.begin(), commands.end(), "STOR netmeeting.txt");
+    return std::count(commands.begin(), commands.end(), "RNTO netmeeting.txt");
   };
 
   ASSERT_EQ(Sh("ip addr add 80.1.2.3/24 dev d0"), 0);
