@@ -1,0 +1,183 @@
+// The real `telvira` left alone as a user leaves it, against the real FTP server of
+// tests/fixtures in a private network namespace of its own: a server that is down at first and
+// comes up later, a server that stalls while the program is asked to end, a server that breaks a
+// transfer off, a failing server while the first failure box stays open, and a PC whose adapter
+// has only a carrier-grade NAT address.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+
+#include "TelviraProgram.h"
+
+namespace telvira {
+namespace {
+
+using namespace e2e;  // NOLINT(google-build-using-namespace): the tests' own helpers
+
+std::size_t CountLines(const std::vector<std::string>& lines, const std::string& start) {
+  return static_cast<std::size_t>(std::count_if(
+      lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; }));
+}
+
+// Automatic mode: the server is down when the new address is first published; the program
+// tries again by itself, backing off, and publishes as soon as the server is up.
+TEST(TelviraUnattendedTest, AServerThatComesUpLaterGetsTheAddressByItself) {
+  Home home;
+  const std::string refusal = EnterPrivateNetwork();
+  if (!refusal.empty()) GTEST_SKIP() << refusal;
+  AddAdapter({"80.1.2.3"});
+  const std::string up = home / "server-up";
+  ServerProcess ftp("ftp_server.py",
+                    {"--root", home.ftpRoot, "--port", "21", "--user", "tester", "--password",
+                     "geheim", "--command-log", home / "ftp.log", "--down-until-file", up});
+  home.WriteSettings({"127.0.0.1", "", "tester", "geheim"},
+                     {{"AccessType", "0"}, {"UpdateType", "0"}, {"LinkType", "1"}});
+
+  // 50 ms a tick: a watch pass every 250 ms, the tries after 1, 2, 4, ... passes.
+  Program telvira(home, {"TELVIRA_TICK_MS=50"});
+  ASSERT_TRUE(telvira.Started());
+  // The first try fails: the message says so (the test's message log stands for the box).
+  ASSERT_TRUE(WaitFor([&] { return !ReadFileBytes(home.MessageLog()).empty(); }))
+      << Diagnosis(home, telvira);
+  EXPECT_TRUE(ReadFileBytes(home.MessageLog())
+                  .starts_with("16\tBeim FTP-Upload der IP-Daten kam es zu folgendem Problem:"))
+      << ReadFileBytes(home.MessageLog());
+  { std::ofstream(up) << "up"; }
+
+  const std::string uploaded = home.ftpRoot + "/netmeeting.txt";
+  ASSERT_TRUE(WaitFor([&] { return ReadFileBytes(uploaded) == SsiSnippet("80.1.2.3"); }))
+      << Diagnosis(home, telvira);
+  const std::vector<std::string> commands = Lines(ReadFileBytes(home / "ftp.log"));
+  EXPECT_EQ(CountLines(commands, "RNTO netmeeting.txt"), 1u);
+  // Published: no more tries for this address.
+  const std::size_t logins = CountLines(commands, "USER ");
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // eight more watch passes
+  EXPECT_EQ(CountLines(Lines(ReadFileBytes(home / "ftp.log")), "USER "), logins);
+
+  telvira.Signal(SIGTERM);
+  EXPECT_EQ(telvira.WaitForExitCode(), 0) << Diagnosis(home, telvira);
+}
+
+// A server that logs the program in and then never answers again: an end signal during the
+// hanging upload ends the program at once (the upload is given up), with its settings stored.
+TEST(TelviraUnattendedTest, AnEndSignalDuringAHangingUploadEndsTheProgramAtOnce) {
+  Home home;
+  const std::string refusal = EnterPrivateNetwork();
+  if (!refusal.empty()) GTEST_SKIP() << refusal;
+  AddAdapter({"80.1.2.3"});
+  ServerProcess ftp("ftp_server.py",
+                    {"--root", home.ftpRoot, "--port", "21", "--user", "tester", "--password",
+                     "geheim", "--command-log", home / "ftp.log", "--stall-after-login"});
+  home.WriteSettings({"127.0.0.1", "", "tester", "geheim"},
+                     {{"AccessType", "0"}, {"UpdateType", "1"}, {"LinkType", "1"}});
+
+  Program telvira(home, {"TELVIRA_TICK_MS=20"});
+  ASSERT_TRUE(telvira.WaitUntilRunning()) << Diagnosis(home, telvira);
+  // The upload hangs once the server has taken the login.
+  ASSERT_TRUE(WaitFor([&] {
+    const auto commands = Lines(ReadFileBytes(home / "ftp.log"));
+    return HasLineStartingWith(commands, "PASS");
+  })) << Diagnosis(home, telvira);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well inside the hang
+
+  const auto signalled = std::chrono::steady_clock::now();
+  telvira.Signal(SIGTERM);
+  ASSERT_EQ(telvira.WaitForExitCode(), 0) << Diagnosis(home, telvira);
+  const auto took = std::chrono::steady_clock::now() - signalled;
+  // The client itself would wait 15 s for the server's reply; the program did not.
+  EXPECT_LT(took, std::chrono::seconds(10))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  EXPECT_EQ(home.Login(), "127.0.0.1\t\ttester\tgeheim\t");
+  EXPECT_EQ(home.Setting("UpdateType"), "1");
+  EXPECT_TRUE(DocumentsIn(home.programDir).empty());
+}
+
+// A transfer that the server breaks off midway: the published document stays as it was, and
+// nothing of the broken upload stays on the server.
+TEST(TelviraUnattendedTest, ATransferBrokenMidwayLeavesThePublishedDocumentUntouched) {
+  Home home;
+  const std::string refusal = EnterPrivateNetwork();
+  if (!refusal.empty()) GTEST_SKIP() << refusal;
+  AddAdapter({"80.1.2.3"});
+  const std::string published = home.ftpRoot + "/netmeeting.txt";
+  const std::string before = SsiSnippet("79.9.9.9");
+  { std::ofstream(published, std::ios::binary) << before; }
+  ServerProcess ftp("ftp_server.py",
+                    {"--root", home.ftpRoot, "--port", "21", "--user", "tester", "--password",
+                     "geheim", "--command-log", home / "ftp.log", "--break-transfer-after", "10"});
+  home.WriteSettings({"127.0.0.1", "", "tester", "geheim"},
+                     {{"AccessType", "0"}, {"UpdateType", "0"}, {"LinkType", "1"}});
+
+  Program telvira(home, {"TELVIRA_TICK_MS=50"});
+  ASSERT_TRUE(WaitFor([&] { return !ReadFileBytes(home.MessageLog()).empty(); }))
+      << Diagnosis(home, telvira);
+  EXPECT_NE(ReadFileBytes(home.MessageLog()).find("FtpPutFile error code: "), std::string::npos)
+      << ReadFileBytes(home.MessageLog());
+  EXPECT_EQ(ReadFileBytes(published), before);
+  const std::vector<std::string> commands = Lines(ReadFileBytes(home / "ftp.log"));
+  EXPECT_TRUE(HasLineStartingWith(commands, "STOR .netmeeting.txt.part")) << "to the side";
+  EXPECT_FALSE(HasLineStartingWith(commands, "RNTO")) << "never put in place";
+  ASSERT_TRUE(WaitFor([&] { return !fs::exists(home.ftpRoot + "/.netmeeting.txt.part"); }))
+      << "the broken part is deleted";
+
+  telvira.Signal(SIGTERM);
+  EXPECT_EQ(telvira.WaitForExitCode(), 0) << Diagnosis(home, telvira);
+  EXPECT_EQ(ReadFileBytes(published), before);
+}
+
+// Timer mode against a server that refuses the login, in the real window with real message
+// boxes that nobody answers: the first failure box stays open, and the program goes on trying
+// every period meanwhile. An end signal then answers the box and ends the program.
+TEST(TelviraUnattendedTest, TimerModeGoesOnTryingWhileTheFirstFailureBoxStaysOpen) {
+  Home home;
+  const std::string refusal = EnterPrivateNetwork();
+  if (!refusal.empty()) GTEST_SKIP() << refusal;
+  AddAdapter({"80.1.2.3"});
+  ServerProcess ftp("ftp_server.py",
+                    {"--root", home.ftpRoot, "--port", "21", "--user", "tester", "--password",
+                     "geheim", "--command-log", home / "ftp.log"});
+  home.WriteSettings({"127.0.0.1", "", "tester", "falsch"},
+                     {{"AccessType", "0"}, {"UpdateType", "1"}, {"LinkType", "1"}});
+
+  // No message log: the program's own boxes open (offscreen), and nobody answers them.
+  Program telvira(home, {"TELVIRA_TICK_MS=20", "TELVIRA_TEST_MESSAGE_LOG"});
+  ASSERT_TRUE(WaitFor([&] {
+    return CountLines(Lines(ReadFileBytes(home / "ftp.log")), "PASS") >= 4;
+  })) << Diagnosis(home, telvira);
+  EXPECT_FALSE(fs::exists(home.ftpRoot + "/netmeeting.txt"));
+
+  telvira.Signal(SIGTERM);
+  EXPECT_EQ(telvira.WaitForExitCode(), 0) << Diagnosis(home, telvira);
+  EXPECT_EQ(ReadFileBytes(home.MessageLog()), "") << "the boxes were real";
+}
+
+// Dialling in with only a carrier-grade NAT address on the adapter: nothing is published, and
+// the status text says why.
+TEST(TelviraUnattendedTest, OnlyACarrierGradeNatAddressIsNotPublishedAndTheStatusSaysWhy) {
+  Home home;
+  const std::string refusal = EnterPrivateNetwork();
+  if (!refusal.empty()) GTEST_SKIP() << refusal;
+  AddAdapter({"100.64.5.6"});
+  ServerProcess ftp("ftp_server.py",
+                    {"--root", home.ftpRoot, "--port", "21", "--user", "tester", "--password",
+                     "geheim", "--command-log", home / "ftp.log"});
+  home.WriteSettings({"127.0.0.1", "", "tester", "geheim"},
+                     {{"AccessType", "0"}, {"UpdateType", "0"}, {"LinkType", "1"}});
+
+  Program telvira(home, {"TELVIRA_TICK_MS=20"}, {"--headless"});
+  const std::string reason =
+      "Offline - die Netzwerkkarten haben nur private oder besondere Adressen (z. B. "
+      "100.64.5.6)";
+  ASSERT_TRUE(WaitFor([&] { return telvira.Output().find(reason) != std::string::npos; }))
+      << Diagnosis(home, telvira);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // more watch passes
+  EXPECT_EQ(ReadFileBytes(home / "ftp.log"), "") << "nothing was published";
+
+  telvira.Signal(SIGTERM);
+  EXPECT_EQ(telvira.WaitForExitCode(), 0) << Diagnosis(home, telvira);
+}
+
+}  // namespace
+}  // namespace telvira
