@@ -450,21 +450,28 @@ bool CurlFtpClient::Session::Commands(const std::vector<Command>& commands) {
     if (name.empty() || !IsSafeCommandText(name)) return Fail(InetFailure::kInvalidParameter);
   }
   // libcurl sends such commands (QUOTE) before it changes to the request's directory, in
-  // whatever directory the connection is in. So they begin with the way there that libcurl
-  // takes on a reused connection: back to the login directory, then the session's directory as
-  // given. Where the login directory is not known, a request of its own goes there first.
+  // whatever directory the connection is in. Without a directory of the session that is the
+  // login directory (libcurl never leaves it then). Else they begin with the way there that
+  // libcurl takes on a reused connection: back to the login directory, then the session's
+  // directory as given; the request itself then names no directory, so that libcurl does not
+  // change it once more (relative to where the commands went, on a new connection). Where the
+  // login directory is not known, a request of its own goes to the directory first, and the
+  // commands follow on that connection.
   std::vector<std::string> lines;
-  const char* entry = nullptr;
-  if (curl_easy_getinfo(handle, CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry && *entry &&
-      IsSafeCommandText(entry)) {
-    lines.push_back(std::string("CWD ") + entry);
-    if (!currentDir.empty()) lines.push_back("CWD " + currentDir);
-  } else {
-    const std::string url = RemotePath("");
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_UPLOAD, 0L);
-    curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
-    if (!Perform()) return false;
+  std::string url = RemotePath("");
+  if (!currentDir.empty()) {
+    const char* entry = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry && *entry &&
+        IsSafeCommandText(entry)) {
+      lines.push_back(std::string("CWD ") + entry);
+      lines.push_back("CWD " + currentDir);
+      url = baseUrl;
+    } else {
+      curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+      curl_easy_setopt(handle, CURLOPT_UPLOAD, 0L);
+      curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+      if (!Perform()) return false;
+    }
   }
   for (const auto& [verb, name] : commands) lines.push_back(std::string(verb) + " " + name);
 
@@ -477,8 +484,7 @@ bool CurlFtpClient::Session::Commands(const std::vector<Command>& commands) {
     }
     list = longer;
   }
-  // No transfer: the commands, then libcurl's own (empty) way to the session's directory.
-  const std::string url = RemotePath("");
+  // No transfer: the commands, then libcurl's own way to the request's directory.
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
   curl_easy_setopt(handle, CURLOPT_UPLOAD, 0L);
   curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);

@@ -545,6 +545,32 @@ TEST_F(FtpClientTest, RenameReplacesTheFileOfTheNewNameAndDeleteRemovesAFile) {
   }
 }
 
+// A server may drop the session's connection between two steps; the next step logs in anew, and a
+// rename or delete still happens in the session's directory.
+TEST_F(FtpClientTest, RenameAndDeleteOnANewConnectionHappenInTheSessionsDirectory) {
+  StartServer({"--close-after-upload"});
+  WriteFileBytes(root_ + "/x", "anderswo");
+  CurlFtpClient client;
+  ASSERT_TRUE(OpenSession(client, server_->port(), "htdocs"));
+  const auto closed = [this](int n) {
+    return WaitUntil([&] { return CountCommands(CommandLog(), "CLOSED") == n; });
+  };
+  ASSERT_TRUE(client.PutFile(Local("neu"), ".x.part", true));
+  ASSERT_TRUE(closed(1));
+  EXPECT_TRUE(client.RenameFile(".x.part", "x"))
+      << NumberAndText(client.LastFailure()) << client.LastResponseInfo();
+  EXPECT_EQ(ReadFileBytes(root_ + "/htdocs/x"), "neu");
+  EXPECT_FALSE(fs::exists(root_ + "/htdocs/.x.part"));
+  ASSERT_TRUE(client.PutFile(Local("weg"), ".y.part", true));
+  ASSERT_TRUE(closed(2));
+  EXPECT_TRUE(client.DeleteFile(".y.part")) << NumberAndText(client.LastFailure());
+  EXPECT_FALSE(fs::exists(root_ + "/htdocs/.y.part"));
+  EXPECT_EQ(ReadFileBytes(root_ + "/x"), "anderswo") << "the login directory stays as it was";
+  client.CloseConnection();
+  client.CloseInternet();
+  EXPECT_EQ(CountCommands(CommandLog(), "USER"), 3) << "a new login after each upload";
+}
+
 TEST_F(FtpClientTest, RefusedRenameOrDeleteIsARefusalWithTheServersReplyAndTheSessionGoesOn) {
   struct Case {
     const char* name;
