@@ -542,6 +542,9 @@ TEST_F(FtpClientTest, RenameReplacesTheFileOfTheNewNameAndDeleteRemovesAFile) {
     EXPECT_EQ(CountCommands(log, "DELE " + c.to), 1);
     EXPECT_EQ(CountCommands(log, "USER"), 1) << "all steps share one control connection";
     EXPECT_EQ(CountCommands(log, "QUIT"), 1);
+    if (c.dir.empty()) {
+      EXPECT_EQ(CountCommands(log, "CWD"), 0) << "no directory: the login one";
+    }
   }
 }
 
