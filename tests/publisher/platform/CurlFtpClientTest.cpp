@@ -791,7 +791,7 @@ TEST_F(FtpClientTest, AbortFromAnotherThreadEndsAHangingStepAtOnceAndEveryLaterS
   constexpr std::size_t kBig = 32u << 20;  // more than the connection buffers hold
   const Case cases[] = {
       {"accepts and never greets", {}, true, "Connect", "CONNECT", 3},
-      {"logs in, then never answers", {"--stall-after-login"}, false, "Connect", "PASS", 3},
+      {"logs in, then never answers", {"--stall-after-login"}, false, "Connect", "PWD", 3},
       {"never answers the directory change",
        {"--stall-on", "CWD"},
        false,
