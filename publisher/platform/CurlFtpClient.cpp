@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "runtime/Cp1252.h"
@@ -82,9 +83,16 @@ InetFailure MapCurlError(CURLcode code) {
 
 }  // namespace
 
-// Everything of one client that libcurl is involved in.
+// Everything of one client that libcurl is involved in. The steps run on one thread (the
+// worker's); only Abort comes from another one. It sets the flag and wakes the multi handle's
+// wait, so a running step looks at the flag at once, whatever it waits for (a name lookup, a
+// connection, a reply, room to send).
 struct CurlFtpClient::Session {
   CURL* handle = nullptr;
+  // The session's multi handle: it runs each step and holds the session's connection between
+  // the steps. Replaced only under multiLock, which Abort takes to wake it.
+  CURLM* multi = nullptr;
+  std::mutex multiLock;
   Timeouts timeouts;
   std::string agent;
   // Session: where and as whom we are logged in.
@@ -106,8 +114,7 @@ struct CurlFtpClient::Session {
   std::string replyCode;
   bool replyOpen = false;
   std::string lastReply;
-  // Set from another thread to give the session up; libcurl looks at it about once a second and
-  // whenever data moves, also while it resolves a name.
+  // Set from another thread to give the session up, for good.
   std::atomic<bool> aborted{false};
 
   ~Session() { ResetHandle(false); }
@@ -133,9 +140,12 @@ struct CurlFtpClient::Session {
                const std::string& password, bool passive);
   bool SetCurrentDirectory(const std::string& dir);
   bool PutFile(const std::string& localFile, const std::string& remoteFile, bool binary);
-  // Sends commands after changing to the current directory (RNFR/RNTO, DELE).
-  bool Commands(const std::vector<std::string>& commands);
+  // Sends commands about files of the current directory (RNFR/RNTO, DELE): each a verb and a
+  // name.
+  using Command = std::pair<const char*, std::string>;
+  bool Commands(const std::vector<Command>& commands);
   bool Fail(InetFailure failure);
+  void Abort();
   bool Perform();
   void ApplySessionOptions(bool passive);
   void ResetHandle(bool reopen);
@@ -163,14 +173,14 @@ bool CurlFtpClient::SetCurrentDirectory(const std::string& dir) {
   return session_->SetCurrentDirectory(dir);
 }
 bool CurlFtpClient::RenameFile(const std::string& from, const std::string& to) {
-  return session_->Commands({"RNFR " + from, "RNTO " + to});
+  return session_->Commands({{"RNFR", from}, {"RNTO", to}});
 }
 
 bool CurlFtpClient::DeleteFile(const std::string& name) {
-  return session_->Commands({"DELE " + name});
+  return session_->Commands({{"DELE", name}});
 }
 
-void CurlFtpClient::Abort() { session_->aborted.store(true); }
+void CurlFtpClient::Abort() { session_->Abort(); }
 
 bool CurlFtpClient::PutFile(const std::string& localFile, const std::string& remoteFile,
                             bool binary) {
@@ -188,28 +198,52 @@ bool CurlFtpClient::Session::Fail(InetFailure failure) {
   return false;
 }
 
+void CurlFtpClient::Session::Abort() {
+  aborted.store(true);
+  const std::lock_guard<std::mutex> lock(multiLock);
+  // Safe from any thread; a step that starts waiting later finds the flag before it waits.
+  if (multi) curl_multi_wakeup(multi);
+}
+
 void CurlFtpClient::Session::ResetHandle(bool reopen) {
   if (handle) {
-    // Closing sends QUIT; its reply must not replace the reply that explains a failure.
+    // QUIT's reply must not replace the reply that explains a failure.
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, nullptr);
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, nullptr);
     curl_easy_cleanup(handle);
     handle = nullptr;
   }
+  if (multi) {
+    CURLM* old = nullptr;
+    {
+      const std::lock_guard<std::mutex> lock(multiLock);
+      old = multi;
+      multi = nullptr;
+    }
+    // Closes the session's connection: QUIT, and at most one reply's wait for its answer. A
+    // connection that a failed or aborted step gave up is gone already, without QUIT.
+    curl_multi_cleanup(old);
+  }
   connected = false;
   baseUrl.clear();
   currentDir.clear();
-  if (reopen) handle = curl_easy_init();
+  if (reopen) {
+    handle = curl_easy_init();
+    CURLM* fresh = curl_multi_init();
+    const std::lock_guard<std::mutex> lock(multiLock);
+    multi = fresh;
+  }
 }
 
 bool CurlFtpClient::Session::Open(const std::string& agentName) {
+  if (aborted.load()) return Fail(InetFailure::kCancelled);
   ResetHandle(true);
   agent = agentName;
   lastFailure = InetFailure::kNone;
   replyLines.clear();
   replyOpen = false;
   lastReply.clear();
-  if (!handle) return Fail(InetFailure::kInternal);
+  if (!handle || !multi) return Fail(InetFailure::kInternal);
   return true;
 }
 
@@ -235,17 +269,23 @@ void CurlFtpClient::Session::ApplySessionOptions(bool passive) {
   curl_easy_setopt(h, CURLOPT_ACCEPTTIMEOUT_MS, timeouts.responseSeconds * 1000L);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, timeouts.lowSpeedSeconds);
-  // The way to give a running step up from another thread (Abort).
+  // Abort also ends a step inside libcurl's own loop (the wake-up ends the wait around it).
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Session::Progress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+#if LIBCURL_VERSION_NUM >= 0x075700
+  // A step given up during a name lookup leaves the lookup's thread behind (it ends on its own
+  // when the system's resolver returns) instead of waiting for it.
+  curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
+#endif
 }
 
 bool CurlFtpClient::Session::Connect(const std::string& server, int port, const std::string& user,
                                      const std::string& password, bool passive) {
+  if (aborted.load()) return Fail(InetFailure::kCancelled);
   if (!handle) return Fail(InetFailure::kInvalidHandle);
   if (connected) ResetHandle(true);
-  if (!handle) return Fail(InetFailure::kInternal);
+  if (!handle || !multi) return Fail(InetFailure::kInternal);
   if (!IsSafeCommandText(server) || !IsSafeCommandText(user) || !IsSafeCommandText(password)) {
     return Fail(InetFailure::kInvalidParameter);
   }
@@ -299,6 +339,7 @@ std::string CurlFtpClient::Session::RemotePath(const std::string& file) const {
 }
 
 bool CurlFtpClient::Session::SetCurrentDirectory(const std::string& dir) {
+  if (aborted.load()) return Fail(InetFailure::kCancelled);
   if (!handle || !connected) return Fail(InetFailure::kInvalidHandle);
   if (!IsSafeCommandText(dir)) return Fail(InetFailure::kInvalidParameter);
   if (dir.empty()) return true;
@@ -361,6 +402,7 @@ size_t CurlFtpClient::Session::ReadUpload(char* buffer, size_t capacity) {
 
 bool CurlFtpClient::Session::PutFile(const std::string& localFile, const std::string& remoteFile,
                                      bool binary) {
+  if (aborted.load()) return Fail(InetFailure::kCancelled);
   if (!handle || !connected) return Fail(InetFailure::kInvalidHandle);
   if (!IsSafeCommandText(remoteFile) || remoteFile.empty() ||
       localFile.find('\0') != std::string::npos) {
@@ -401,29 +443,54 @@ bool CurlFtpClient::Session::PutFile(const std::string& localFile, const std::st
   return ok;
 }
 
-bool CurlFtpClient::Session::Commands(const std::vector<std::string>& commands) {
+bool CurlFtpClient::Session::Commands(const std::vector<Command>& commands) {
+  if (aborted.load()) return Fail(InetFailure::kCancelled);
   if (!handle || !connected) return Fail(InetFailure::kInvalidHandle);
-  curl_slist* list = nullptr;
-  for (const std::string& command : commands) {
-    if (!IsSafeCommandText(command) || command.find(' ') + 1 == command.size()) {
-      curl_slist_free_all(list);
-      return Fail(InetFailure::kInvalidParameter);
+  for (const auto& [verb, name] : commands) {
+    if (name.empty() || !IsSafeCommandText(name)) return Fail(InetFailure::kInvalidParameter);
+  }
+  // libcurl sends such commands (QUOTE) before it changes to the request's directory, in
+  // whatever directory the connection is in. Without a directory of the session that is the
+  // login directory (libcurl never leaves it then). Else they begin with the way there that
+  // libcurl takes on a reused connection: back to the login directory, then the session's
+  // directory as given; the request itself then names no directory, so that libcurl does not
+  // change it once more (relative to where the commands went, on a new connection). Where the
+  // login directory is not known, a request of its own goes to the directory first, and the
+  // commands follow on that connection.
+  std::vector<std::string> lines;
+  std::string url = RemotePath("");
+  if (!currentDir.empty()) {
+    const char* entry = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry && *entry &&
+        IsSafeCommandText(entry)) {
+      lines.push_back(std::string("CWD ") + entry);
+      lines.push_back("CWD " + currentDir);
+      url = baseUrl;
+    } else {
+      curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+      curl_easy_setopt(handle, CURLOPT_UPLOAD, 0L);
+      curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+      if (!Perform()) return false;
     }
-    curl_slist* longer = curl_slist_append(list, command.c_str());
+  }
+  for (const auto& [verb, name] : commands) lines.push_back(std::string(verb) + " " + name);
+
+  curl_slist* list = nullptr;
+  for (const std::string& line : lines) {
+    curl_slist* longer = curl_slist_append(list, line.c_str());
     if (!longer) {
       curl_slist_free_all(list);
       return Fail(InetFailure::kInternal);
     }
     list = longer;
   }
-  // No transfer: the directory of the session, then the commands.
-  const std::string url = RemotePath("");
+  // No transfer: the commands, then libcurl's own way to the request's directory.
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
   curl_easy_setopt(handle, CURLOPT_UPLOAD, 0L);
   curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
-  curl_easy_setopt(handle, CURLOPT_POSTQUOTE, list);
+  curl_easy_setopt(handle, CURLOPT_QUOTE, list);
   const bool ok = Perform();
-  curl_easy_setopt(handle, CURLOPT_POSTQUOTE, nullptr);
+  curl_easy_setopt(handle, CURLOPT_QUOTE, nullptr);
   curl_slist_free_all(list);
   return ok;
 }
@@ -434,9 +501,35 @@ bool CurlFtpClient::Session::Perform() {
       deadline - std::chrono::steady_clock::now());
   if (left.count() <= 0) return Fail(InetFailure::kTimeout);
   curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
-  const CURLcode rc = curl_easy_perform(handle);
-  if (rc == CURLE_OK) return true;
-  return Fail(MapCurlError(rc));
+  if (curl_multi_add_handle(multi, handle) != CURLM_OK) return Fail(InetFailure::kInternal);
+  CURLcode result = CURLE_FAILED_INIT;
+  bool ended = false;
+  bool broken = false;
+  while (!ended && !broken) {
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      broken = true;
+    } else if (running == 0) {
+      int queued = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == handle) {
+          result = message->data.result;
+        }
+      }
+      ended = true;
+    } else if (aborted.load()) {
+      break;
+    } else if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+      broken = true;
+    }
+  }
+  // Taking the handle out of a step that has not ended drops its connection (without QUIT) and
+  // leaves a running name lookup behind.
+  curl_multi_remove_handle(multi, handle);
+  if (ended && result == CURLE_OK) return true;
+  if (aborted.load()) return Fail(InetFailure::kCancelled);
+  if (broken) return Fail(InetFailure::kInternal);
+  return Fail(MapCurlError(result));
 }
 
 void CurlFtpClient::Session::TakeReplyLine(std::string line) {

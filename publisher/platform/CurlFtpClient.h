@@ -1,9 +1,11 @@
 #pragma once
-// The FTP client of the upload, realised with libcurl. One easy handle carries the whole
-// session, so connecting, changing the directory and storing the file share one control
-// connection, as the Internet functions' handles do. A failing step reports what went wrong
-// (name not resolved, no connection, time-out, the server refused with its last reply, ...);
-// the logic turns that into the failure text. libcurl stays inside the implementation.
+// The FTP client of the upload, realised with libcurl. One session (an easy handle run by a
+// multi handle of its own, which keeps the connection between the steps) carries connecting,
+// changing the directory, storing, renaming and deleting over one control connection, as the
+// Internet functions' handles do. A failing step reports what went wrong (name not resolved, no
+// connection, time-out, the server refused with its last reply, ...); the logic turns that into
+// the failure text. Renaming and deleting are FTP commands (RNFR/RNTO, DELE) sent in the
+// session's current directory. libcurl stays inside the implementation.
 #include <memory>
 #include <string>
 
@@ -40,7 +42,9 @@ class CurlFtpClient : public FtpClientPort {
   bool DeleteFile(const std::string& name) override;
   void CloseConnection() override;
   void CloseInternet() override;
-  // Thread-safe: a step that runs fails within about a second, every later one at once.
+  // Thread-safe: a running step stops waiting at once (also in a name lookup, whose thread is
+  // left to end on its own) and fails with kCancelled; so does every later step, without
+  // touching the network.
   void Abort() override;
   InetFailure LastFailure() const override;
   std::string LastResponseInfo() const override;

@@ -1,5 +1,6 @@
 #include "QtInetTransfer.h"
 
+#include <QHostInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -45,15 +46,19 @@ InetFailure MapNetworkError(QNetworkReply::NetworkError error) {
   }
 }
 
+bool IsRedirectStatus(int code) {
+  return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
+}
+
 }  // namespace
 
 QtInetTransfer::QtInetTransfer() : manager_(std::make_unique<QNetworkAccessManager>()) {
   manager_->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-  manager_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+  // Redirects are followed here, each over IPv4 like the first request.
+  manager_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
   deadline_.setSingleShot(true);
   QObject::connect(&deadline_, &QTimer::timeout, &context_, [this] {
-    if (!executing_ || !reply_) return;
-    DropReply();
+    if (!executing_) return;
     Fail(InetError::Of(InetFailure::kTimeout));
   });
 }
@@ -61,11 +66,17 @@ QtInetTransfer::QtInetTransfer() : manager_(std::make_unique<QNetworkAccessManag
 QtInetTransfer::~QtInetTransfer() {
   ++serial_;
   executing_ = false;
-  DropReply();
+  StopAll();
+}
+
+void QtInetTransfer::AbortLookup() {
+  if (lookupId_ >= 0) {
+    QHostInfo::abortHostLookup(lookupId_);
+    lookupId_ = -1;
+  }
 }
 
 void QtInetTransfer::DropReply() {
-  deadline_.stop();
   if (reply_) {
     QNetworkReply* reply = reply_;
     reply_ = nullptr;
@@ -75,10 +86,16 @@ void QtInetTransfer::DropReply() {
   }
 }
 
+void QtInetTransfer::StopAll() {
+  deadline_.stop();
+  AbortLookup();
+  DropReply();
+}
+
 void QtInetTransfer::Execute(const std::string& url) {
   if (executing_) return;  // one request at a time; the running one goes on
-  DropReply();
-  const std::uint64_t serial = ++serial_;
+  StopAll();
+  ++serial_;
   body_.clear();
   readPos_ = 0;
   failure_ = InetError{};
@@ -86,26 +103,58 @@ void QtInetTransfer::Execute(const std::string& url) {
 
   const QUrl target(QString::fromStdString(url), QUrl::StrictMode);
   const QString scheme = target.scheme().toLower();
-  if (!target.isValid() || target.host().isEmpty() || (scheme != "http" && scheme != "https")) {
-    const bool badScheme =
-        target.isValid() && !scheme.isEmpty() && scheme != "http" && scheme != "https";
+  if (!target.isValid() || target.host().isEmpty() || scheme != "http") {
+    const bool badScheme = target.isValid() && !scheme.isEmpty() && scheme != "http";
     // Reported later, like every other end of a request: Execute itself returns at once.
-    QTimer::singleShot(0, &context_, [this, serial, badScheme] {
-      if (serial != serial_ || !executing_) return;
-      Fail(InetError::Of(badScheme ? InetFailure::kUnknownScheme : InetFailure::kInvalidUrl));
-    });
+    FailLater(badScheme ? InetFailure::kUnknownScheme : InetFailure::kInvalidUrl);
     return;
   }
+  redirectsLeft_ = kMaxRedirects;
+  deadline_.start(std::max(0, timeoutMs_));
+  Resolve(target, InetFailure::kNameNotResolved);
+}
 
-  QNetworkRequest request(target);
-  request.setMaximumRedirectsAllowed(5);
+void QtInetTransfer::Resolve(const QUrl& target, InetFailure noAddress) {
+  QHostAddress literal;
+  if (literal.setAddress(target.host())) {
+    if (literal.protocol() == QAbstractSocket::IPv4Protocol) {
+      Request(target, literal);
+    } else {
+      FailLater(noAddress);
+    }
+    return;
+  }
+  const std::uint64_t serial = serial_;
+  lookupId_ = QHostInfo::lookupHost(target.host(), &context_,
+                                    [this, serial, target, noAddress](const QHostInfo& info) {
+                                      if (serial != serial_ || !executing_) return;
+                                      lookupId_ = -1;
+                                      for (const QHostAddress& address : info.addresses()) {
+                                        if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+                                          Request(target, address);
+                                          return;
+                                        }
+                                      }
+                                      Fail(InetError::Of(noAddress));
+                                    });
+}
+
+void QtInetTransfer::Request(const QUrl& target, const QHostAddress& address) {
+  target_ = target;
+  QUrl wire = target;
+  wire.setHost(address.toString());
+  QNetworkRequest request(wire);
+  // The server sees the name it was asked by, as with any request to that name.
+  QByteArray host = target.host(QUrl::FullyEncoded).toLatin1();
+  if (target.port() != -1) host += ':' + QByteArray::number(target.port());
+  request.setRawHeader("Host", host);
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
   reply_ = manager_->get(request);
+  const std::uint64_t serial = serial_;
   QObject::connect(reply_, &QNetworkReply::metaDataChanged, &context_, [this, serial] {
-    if (serial != serial_ || !reply_) return;
+    if (serial != serial_ || !reply_ || !RedirectLocation().isEmpty()) return;
     const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid() && length.toLongLong() > kMaxBodyBytes) {
-      DropReply();
       Fail(InetError::Of(InetFailure::kResponseTooLong));
     }
   });
@@ -115,14 +164,20 @@ void QtInetTransfer::Execute(const std::string& url) {
   QObject::connect(reply_, &QNetworkReply::finished, &context_, [this, serial] {
     if (serial == serial_) OnFinished();
   });
-  deadline_.start(std::max(0, timeoutMs_));
+}
+
+QByteArray QtInetTransfer::RedirectLocation() const {
+  if (!reply_) return {};
+  const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (!status.isValid() || !IsRedirectStatus(status.toInt())) return {};
+  return reply_->rawHeader("Location");
 }
 
 void QtInetTransfer::OnReadyRead() {
   if (!reply_) return;
   const QByteArray data = reply_->readAll();
+  if (!RedirectLocation().isEmpty()) return;  // a redirect's own body is of no interest
   if (body_.size() + data.size() > kMaxBodyBytes) {
-    DropReply();
     Fail(InetError::Of(InetFailure::kResponseTooLong));
     return;
   }
@@ -131,14 +186,17 @@ void QtInetTransfer::OnReadyRead() {
 
 void QtInetTransfer::OnFinished() {
   if (!reply_) return;
-  deadline_.stop();
+  const QByteArray location = RedirectLocation();
+  if (!location.isEmpty() && reply_->error() == QNetworkReply::NoError) {
+    FollowRedirect(location);
+    return;
+  }
   const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (status.isValid()) {
     const int code = status.toInt();
     if (code < 200 || code > 299) {
       const QByteArray reason =
           reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
-      DropReply();
       Fail(InetError::HttpStatus(
           code, zk::FromCp1252(std::string_view(reason.constData(),
                                                 static_cast<std::size_t>(reason.size())))));
@@ -147,18 +205,39 @@ void QtInetTransfer::OnFinished() {
   }
   const QNetworkReply::NetworkError error = reply_->error();
   if (error != QNetworkReply::NoError) {
-    DropReply();
     Fail(InetError::Of(MapNetworkError(error)));
     return;
   }
   QNetworkReply* const current = reply_;
   OnReadyRead();                  // whatever is left of the body
   if (reply_ != current) return;  // the rest made it too long, and that is reported
-  DropReply();
+  StopAll();
   Report(kInetStateResponseCompleted);
 }
 
+void QtInetTransfer::FollowRedirect(const QByteArray& location) {
+  DropReply();
+  body_.clear();
+  const QUrl next = target_.resolved(QUrl::fromEncoded(location));
+  if (redirectsLeft_ <= 0 || !next.isValid() || next.scheme().toLower() != "http" ||
+      next.host().isEmpty()) {
+    Fail(InetError::Of(InetFailure::kRedirectFailed));
+    return;
+  }
+  --redirectsLeft_;
+  Resolve(next, InetFailure::kRedirectFailed);
+}
+
+void QtInetTransfer::FailLater(InetFailure failure) {
+  const std::uint64_t serial = serial_;
+  QTimer::singleShot(0, &context_, [this, serial, failure] {
+    if (serial != serial_ || !executing_) return;
+    Fail(InetError::Of(failure));
+  });
+}
+
 void QtInetTransfer::Fail(InetError error) {
+  StopAll();
   failure_ = std::move(error);
   body_.clear();
   readPos_ = 0;
@@ -166,19 +245,20 @@ void QtInetTransfer::Fail(InetError error) {
 }
 
 void QtInetTransfer::Report(int state) {
-  const std::uint64_t serial = serial_;
+  // The request is over when its final state is reported: the handler may read the body, and
+  // the next request may start while it runs.
+  executing_ = false;
   onStateChanged.Raise(state);
-  // The request is over once its final state has been handled, unless the handler cancelled
-  // it already (which also ends it).
-  if (serial == serial_) executing_ = false;
 }
 
 void QtInetTransfer::Cancel() {
   ++serial_;  // events of the cancelled request that are still on their way are dropped
-  DropReply();
+  StopAll();
+  if (executing_) {  // a request that has not completed has no body
+    body_.clear();
+    readPos_ = 0;
+  }
   executing_ = false;
-  body_.clear();
-  readPos_ = 0;
 }
 
 InetTransferPort::Chunk QtInetTransfer::GetChunk(int maxChars) {

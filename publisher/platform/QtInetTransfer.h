@@ -5,21 +5,35 @@
 // or state 12 (response completed, body readable with GetChunk).
 //
 // Choices made here:
+// - IPv4 only. The address the echo service sees is the one that gets published, and that is
+//   an IPv4 address; on a line with both kinds the request would otherwise go out over IPv6 and
+//   be answered with that address. The host's name is looked up here (asynchronously, within
+//   the request's time-out) and the request goes to its first IPv4 address, with the name in
+//   the Host header; an IPv4 address as host is used as it is. A host without an IPv4 address
+//   fails as kNameNotResolved.
+// - Plain HTTP only (any other scheme is kUnknownScheme): with an address in place of the name,
+//   a secure connection could not check the server's certificate.
+// - Redirects are followed here, at most 5, each again over IPv4 and only to http; one that
+//   cannot be followed that way fails as kRedirectFailed.
 // - No proxy. The echo service must see the address the PC itself goes out with; through a
 //   proxy it would answer with the proxy's address.
-// - An HTTP status outside 200..299 is an error (state 11, kHttpStatus with the status number
-//   and the server's reason text): an error page must never be taken for the address.
-//   Redirects are followed (at most 5).
+// - An HTTP status outside 200..299 (other than a redirect) is an error (state 11, kHttpStatus
+//   with the status number and the server's reason text): an error page must never be taken
+//   for the address.
 // - The body is decoded as Windows-1252, byte by byte, as the control hands text out in the
 //   system's code page; one byte is one character, so GetChunk(n) gives at most n bytes' worth.
-// - A request ends after at most 30 s (settable) and a body of more than 64 KiB is refused,
-//   both as state 11, so a stalling or flooding service cannot block later updates.
-// - StillExecuting stays true from Execute until the handler of the final state has returned
-//   (or Cancel was called), so no second request can start while the body is being read.
+// - A request ends after at most 30 s (settable), the name lookup included, and a body of more
+//   than 64 KiB is refused, both as state 11, so a stalling or flooding service cannot block
+//   later updates.
+// - The request is over when its final state is reported: StillExecuting is false already while
+//   the handler runs (which may show a message for minutes, during which the next update may
+//   start a request). The body stays readable until the next Execute.
 #include <QByteArray>
+#include <QHostAddress>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,6 +49,7 @@ class QtInetTransfer : public InetTransferPort {
  public:
   static constexpr int kDefaultTimeoutMs = 30000;
   static constexpr std::int64_t kMaxBodyBytes = 64 * 1024;
+  static constexpr int kMaxRedirects = 5;
 
   QtInetTransfer();
   ~QtInetTransfer() override;
@@ -52,10 +67,21 @@ class QtInetTransfer : public InetTransferPort {
   InetError LastFailure() const override { return failure_; }
 
  private:
+  // One leg of the request (the first, or one after a redirect): the IPv4 address of the
+  // target's host, then the GET to it. noAddress is what a host without one fails as.
+  void Resolve(const QUrl& target, InetFailure noAddress);
+  void Request(const QUrl& target, const QHostAddress& address);
   void OnReadyRead();
   void OnFinished();
+  // The Location of a redirect that the current reply is, else empty.
+  QByteArray RedirectLocation() const;
+  void FollowRedirect(const QByteArray& location);
+  void FailLater(InetFailure failure);
   void Fail(InetError error);
   void Report(int state);
+  // Stops everything of the running request (time-out, lookup, reply).
+  void StopAll();
+  void AbortLookup();
   void DropReply();
 
   std::unique_ptr<QNetworkAccessManager> manager_;
@@ -65,6 +91,9 @@ class QtInetTransfer : public InetTransferPort {
   int timeoutMs_ = kDefaultTimeoutMs;
   bool executing_ = false;
   std::uint64_t serial_ = 0;  // the request that events belong to
+  int lookupId_ = -1;         // the running name lookup
+  int redirectsLeft_ = 0;
+  QUrl target_;  // the address of the running leg, with the host's name
   QByteArray body_;
   qsizetype readPos_ = 0;
   InetError failure_;

@@ -1,10 +1,18 @@
 #pragma once
 // The FTP worker: each job runs on a thread of its own with a client of its own (libcurl's by
-// default), so that the window goes on while a server is slow or hangs. Cancel gives the job up
-// at once: the client is aborted (its step fails as soon as libcurl looks at it again, within
-// about a second, also in a name lookup), Running is false from then on, and the thread ends on
-// its own; it keeps the client and what the job shares alive until then. The worker wakes
-// nobody: the logic waits for it with the event pump, whose waits are short.
+// default), so that the window goes on while a server is slow or hangs. The worker is driven
+// from one thread (the user-interface thread); only the job's thread touches the job's client,
+// except for the abort.
+//
+// - Start hands the job and a new client to a new thread and returns at once.
+// - Once the job returns, the thread lets go of what the job holds and closes the client's
+//   session (should the job have left it open), then marks the run ended: when Running turns
+//   false, everything the job wrote is visible, and the caller never waits for a server.
+// - Cancel gives the job up at once: the client is aborted (its running step stops waiting and
+//   fails, every later step fails at once), Running is false from then on, and the thread ends
+//   on its own, holding the client and the job (with what it shares) until then. A job given up
+//   may still write, so it writes only into what it shares with its caller (a shared_ptr).
+// - The worker wakes nobody: the logic waits for it with the event pump, whose waits are short.
 #include <functional>
 #include <memory>
 
@@ -22,6 +30,8 @@ class ThreadFtpWorker : public FtpWorkerPort {
   ThreadFtpWorker(const ThreadFtpWorker&) = delete;
   ThreadFtpWorker& operator=(const ThreadFtpWorker&) = delete;
 
+  // False (and nothing runs) while a job runs, for an empty job, when no client can be made or
+  // no thread started.
   bool Start(Job job) override;
   bool Running() const override;
   void Cancel() override;
@@ -29,7 +39,7 @@ class ThreadFtpWorker : public FtpWorkerPort {
  private:
   struct Run;
   ClientFactory makeClient_;
-  std::shared_ptr<Run> current_;
+  std::shared_ptr<Run> current_;  // the job that runs or ran last; empty after Cancel
 };
 
 }  // namespace telvira

@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
+#include <time.h>
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "TestSupport.h"
 #include "platform/QtClock.h"
@@ -126,6 +134,98 @@ TEST(QtEventPumpTest, DoEventsRunsWhatIsWaitingBeforeItReturns) {
   pump.DoEvents();
   EXPECT_EQ(posted, 1);
   EXPECT_EQ(timers, 1);
+}
+
+// The processor time the calling thread has used.
+std::chrono::nanoseconds ThreadCpuTime() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+// Counts how often the event loop of this thread is about to block, waiting for events.
+class BlockCounter {
+ public:
+  BlockCounter() {
+    connection_ = QObject::connect(QAbstractEventDispatcher::instance(),
+                                   &QAbstractEventDispatcher::aboutToBlock, [this] {
+                                     ++blocks_;
+                                     if (onBlock_) onBlock_();
+                                   });
+  }
+  ~BlockCounter() { QObject::disconnect(connection_); }
+  int blocks() const { return blocks_; }
+  void OnBlock(std::function<void()> f) { onBlock_ = std::move(f); }
+
+ private:
+  QMetaObject::Connection connection_;
+  int blocks_ = 0;
+  std::function<void()> onBlock_;
+};
+
+TEST(QtEventPumpTest, WaitForEventsRunsAWaitingEventAndReturns) {
+  int posted = 0;
+  QMetaObject::invokeMethod(
+      qApp, [&posted] { ++posted; }, Qt::QueuedConnection);
+  QtEventPump pump;
+  pump.WaitForEvents();
+  EXPECT_EQ(posted, 1);
+}
+
+// The pump waits for the next event, and an event that another thread posts while it waits
+// wakes it: that very call runs it and returns.
+TEST(QtEventPumpTest, WaitForEventsReturnsWithAnEventThatComesInWhileItWaits) {
+  QtEventPump pump;
+  pump.DoEvents();  // nothing left over from earlier tests
+  // The wait is bounded (100 ms): on a machine so busy that the posting thread misses it, the
+  // call ends without the event and the round is tried again.
+  bool handledInTheSameCall = false;
+  for (int round = 0; round < 20 && !handledInTheSameCall; ++round) {
+    std::atomic<bool> blocked{false};
+    std::atomic<bool> over{false};
+    std::atomic<bool> ran{false};
+    BlockCounter counter;
+    counter.OnBlock([&] { blocked = true; });
+    std::thread poster([&] {
+      while (!blocked && !over) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (!blocked) return;
+      QMetaObject::invokeMethod(
+          qApp, [&ran] { ran = true; }, Qt::QueuedConnection);
+    });
+    pump.WaitForEvents();
+    handledInTheSameCall = ran;
+    over = true;
+    poster.join();
+    // The event of a missed round runs before the next round begins.
+    for (int i = 0; i < 100 && blocked && !ran; ++i) pump.WaitForEvents();
+    ASSERT_GE(counter.blocks(), 1) << "the pump waits for events";
+  }
+  EXPECT_TRUE(handledInTheSameCall);
+}
+
+// Without events the pump blocks and returns after its bound; waiting costs the thread (almost)
+// no processor time, where a busy loop would spend all of it.
+TEST(QtEventPumpTest, WaitForEventsWithoutEventsBlocksAndReturnsAfterItsBound) {
+  QtEventPump pump;
+  pump.DoEvents();
+  // Only a pump that waits for ever needs this: after 5 s a stream of events ends every wait.
+  QTimer stream;
+  stream.setInterval(1);
+  QTimer rescue;
+  rescue.setSingleShot(true);
+  QObject::connect(&rescue, &QTimer::timeout, &stream, qOverload<>(&QTimer::start));
+  rescue.start(5000);
+  BlockCounter counter;
+  const auto wallStart = std::chrono::steady_clock::now();
+  const auto cpuStart = ThreadCpuTime();
+  constexpr int kCalls = 10;
+  for (int i = 0; i < kCalls; ++i) pump.WaitForEvents();
+  const auto cpu = ThreadCpuTime() - cpuStart;
+  const auto wall = std::chrono::steady_clock::now() - wallStart;
+  EXPECT_FALSE(stream.isActive()) << "every call returned on its own";
+  EXPECT_GE(counter.blocks(), kCalls) << "each call blocks, waiting for events";
+  EXPECT_LT(wall, std::chrono::seconds(5)) << "each call ends after about 100 ms";
+  EXPECT_LT(cpu * 4, wall) << "cpu " << cpu.count() << " ns in " << wall.count() << " ns";
 }
 
 }  // namespace

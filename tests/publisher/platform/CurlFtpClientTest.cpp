@@ -1,21 +1,29 @@
 // The libcurl FTP client against a real FTP server (pyftpdlib) on loopback: the steps of one
-// upload, the transfer modes and types, every kind of failure with the server's reply (and the
-// number and system text the user reads for it), and line breaks in any field never reaching the
-// server as a command.
+// upload, the transfer modes and types, renaming and deleting, every kind of failure with the
+// server's reply (and the number and system text the user reads for it), line breaks in any
+// field never reaching the server as a command, and Abort from another thread ending a step that
+// hangs (on a server, or in a name lookup in a private network whose name server never answers).
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CurlFtpClient.h"
 #include "InetFailure.h"
+#include "PrivateNetwork.h"
 #include "ServerProcess.h"
 
 namespace telvira {
@@ -408,6 +416,10 @@ TEST_F(FtpClientTest, StepsOutOfOrderFailWithoutTouchingTheNetwork) {
   EXPECT_EQ(client_.Agent(), "ZKFTPSingleFileUpload");
   EXPECT_FALSE(client_.PutFile(local, "x.txt", true));
   EXPECT_EQ(client_.LastFailure(), InetFailure::kInvalidHandle);
+  EXPECT_FALSE(client_.RenameFile("x.txt", "y.txt"));
+  EXPECT_EQ(client_.LastFailure(), InetFailure::kInvalidHandle);
+  EXPECT_FALSE(client_.DeleteFile("x.txt"));
+  EXPECT_EQ(client_.LastFailure(), InetFailure::kInvalidHandle);
   EXPECT_FALSE(client_.Connect("127.0.0.1", 70000, kUser, kPassword, true));
   EXPECT_EQ(client_.LastFailure(), InetFailure::kInvalidParameter);
   client_.CloseInternet();
@@ -465,6 +477,430 @@ TEST_F(FtpClientTest, ServerThatStopsAnsweringFailsWithTimeOut) {
     EXPECT_EQ(NumberAndText(out.failure),
               "12002 Das Zeitlimit für die Anforderung wurde überschritten.\r\n");
   }
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Polls until done holds; false when the guard (which only keeps a broken build from hanging)
+// ran out first.
+bool WaitUntil(const std::function<bool()>& done,
+               std::chrono::milliseconds guard = std::chrono::seconds(20)) {
+  const auto end = Clock::now() + guard;
+  while (!done()) {
+    if (Clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// ---- Renaming and deleting ---------------------------------------------------------------------
+
+// Opens a session on the test's server, in dir when it is not empty.
+::testing::AssertionResult OpenSession(CurlFtpClient& client, int port, const std::string& dir) {
+  if (!client.Open("ZKFTPSingleFileUpload") ||
+      !client.Connect("127.0.0.1", port, kUser, kPassword, true) ||
+      (!dir.empty() && !client.SetCurrentDirectory(dir))) {
+    return ::testing::AssertionFailure()
+           << NumberAndText(client.LastFailure()) << client.LastResponseInfo();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(FtpClientTest, RenameReplacesTheFileOfTheNewNameAndDeleteRemovesAFile) {
+  struct Case {
+    std::string dir;  // the session's directory, below the user's home
+    std::string from;
+    std::string to;
+  };
+  const Case cases[] = {
+      {"", ".netmeeting.txt.part", "netmeeting.txt"},
+      {"htdocs", ".netmeeting.cnf.part", "netmeeting.cnf"},
+      {"Mein Ordner ä#%?;", ".Datei 100%#?.txt.part", "Datei 100%#?.txt"},
+  };
+  StartServer();
+  fs::create_directories(root_ + "/Mein Ordner ä#%?;");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dir + " | " + c.from + " -> " + c.to);
+    fs::remove(tmp_ / "commands.log");
+    const std::string folder = root_ + "/" + c.dir + (c.dir.empty() ? "" : "/");
+    WriteFileBytes(folder + c.to, "alt");
+    CurlFtpClient client;
+    ASSERT_TRUE(OpenSession(client, server_->port(), c.dir));
+    ASSERT_TRUE(client.PutFile(Local("neu"), c.from, true));
+    EXPECT_TRUE(client.RenameFile(c.from, c.to))
+        << NumberAndText(client.LastFailure()) << client.LastResponseInfo();
+    EXPECT_EQ(ReadFileBytes(folder + c.to), "neu") << "the file of the new name is replaced";
+    EXPECT_FALSE(fs::exists(folder + c.from));
+    EXPECT_TRUE(client.DeleteFile(c.to)) << NumberAndText(client.LastFailure());
+    EXPECT_FALSE(fs::exists(folder + c.to));
+    EXPECT_EQ(client.LastFailure(), InetFailure::kNone);
+    client.CloseConnection();
+    client.CloseInternet();
+    const auto log = CommandLog();
+    EXPECT_EQ(CountCommands(log, "RNFR " + c.from), 1);
+    EXPECT_EQ(CountCommands(log, "RNTO " + c.to), 1);
+    EXPECT_EQ(CountCommands(log, "DELE " + c.to), 1);
+    EXPECT_EQ(CountCommands(log, "USER"), 1) << "all steps share one control connection";
+    EXPECT_EQ(CountCommands(log, "QUIT"), 1);
+    if (c.dir.empty()) {
+      EXPECT_EQ(CountCommands(log, "CWD"), 0) << "no directory: the login one";
+    }
+  }
+}
+
+// A server may drop the session's connection between two steps; the next step logs in anew, and a
+// rename or delete still happens in the session's directory.
+TEST_F(FtpClientTest, RenameAndDeleteOnANewConnectionHappenInTheSessionsDirectory) {
+  StartServer({"--close-after-upload"});
+  WriteFileBytes(root_ + "/x", "anderswo");
+  CurlFtpClient client;
+  ASSERT_TRUE(OpenSession(client, server_->port(), "htdocs"));
+  const auto closed = [this](int n) {
+    return WaitUntil([&] { return CountCommands(CommandLog(), "CLOSED") == n; });
+  };
+  ASSERT_TRUE(client.PutFile(Local("neu"), ".x.part", true));
+  ASSERT_TRUE(closed(1));
+  EXPECT_TRUE(client.RenameFile(".x.part", "x"))
+      << NumberAndText(client.LastFailure()) << client.LastResponseInfo();
+  EXPECT_EQ(ReadFileBytes(root_ + "/htdocs/x"), "neu");
+  EXPECT_FALSE(fs::exists(root_ + "/htdocs/.x.part"));
+  ASSERT_TRUE(client.PutFile(Local("weg"), ".y.part", true));
+  ASSERT_TRUE(closed(2));
+  EXPECT_TRUE(client.DeleteFile(".y.part")) << NumberAndText(client.LastFailure());
+  EXPECT_FALSE(fs::exists(root_ + "/htdocs/.y.part"));
+  EXPECT_EQ(ReadFileBytes(root_ + "/x"), "anderswo") << "the login directory stays as it was";
+  client.CloseConnection();
+  client.CloseInternet();
+  EXPECT_EQ(CountCommands(CommandLog(), "USER"), 3) << "a new login after each upload";
+}
+
+TEST_F(FtpClientTest, RefusedRenameOrDeleteIsARefusalWithTheServersReplyAndTheSessionGoesOn) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> serverArgs;
+    std::string dir;
+    bool rename;  // else delete
+    std::string name1, name2;
+    std::string reply;  // the reply exactly, or its start when it ends with a space
+  };
+  const Case cases[] = {
+      {"rename the server refuses",
+       {"--refuse-rename"},
+       "htdocs",
+       true,
+       ".a.part",
+       "a",
+       "550 Umbenennen nicht erlaubt."},
+      {"rename of a file that is not there", {}, "htdocs", true, "fehlt", "a", "550 "},
+      {"delete of a file that is not there", {}, "htdocs", false, "fehlt", "", "550 "},
+      {"delete where the user may not write", {}, "readonly", false, "a", "", "550 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.reset();
+    fs::remove_all(tmp_ / "root");
+    fs::remove(tmp_ / "commands.log");
+    StartServer(c.serverArgs);
+    const std::string folder = root_ + "/" + c.dir + "/";
+    fs::create_directories(folder);
+    WriteFileBytes(folder + ".a.part", "neu");
+    WriteFileBytes(folder + "a", "alt");
+    CurlFtpClient client;
+    ASSERT_TRUE(OpenSession(client, server_->port(), c.dir));
+    const bool done = c.rename ? client.RenameFile(c.name1, c.name2) : client.DeleteFile(c.name1);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(client.LastFailure(), InetFailure::kServerRefused);
+    const std::string reply = client.LastResponseInfo();
+    if (c.reply.back() == ' ') {
+      EXPECT_TRUE(StartsWith(reply, c.reply)) << reply;
+    } else {
+      EXPECT_EQ(reply, c.reply);
+    }
+    EXPECT_EQ(reply.find('\n'), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(folder + ".a.part"), "neu") << "nothing was renamed";
+    EXPECT_EQ(ReadFileBytes(folder + "a"), "alt") << "nothing was replaced or deleted";
+    // The session goes on: the file can still go straight to its name.
+    if (c.dir != "readonly") {
+      EXPECT_TRUE(client.PutFile(Local("direkt"), "a", true))
+          << NumberAndText(client.LastFailure());
+      EXPECT_EQ(ReadFileBytes(folder + "a"), "direkt");
+      EXPECT_TRUE(client.DeleteFile(".a.part")) << NumberAndText(client.LastFailure());
+      EXPECT_FALSE(fs::exists(folder + ".a.part"));
+    }
+    const std::string last = client.LastResponseInfo();
+    client.CloseConnection();
+    client.CloseInternet();
+    EXPECT_EQ(client.LastResponseInfo(), last) << "closing keeps the last reply readable";
+  }
+}
+
+// A name of a rename or delete travels inside a command line; a line break in it would start a
+// command of its own. An empty name is no name.
+TEST_F(FtpClientTest, LineBreaksOrNoNameInRenameAndDeleteAreRefusedBeforeTheyReachTheServer) {
+  StartServer();
+  WriteFileBytes(root_ + "/htdocs/a", "alt");
+  const std::string payloads[] = {"x\r\nMKD injected", "x\nMKD injected", "x\rMKD injected",
+                                  std::string("x\0\r\nMKD injected", 16), ""};
+  CurlFtpClient client;
+  ASSERT_TRUE(OpenSession(client, server_->port(), "htdocs"));
+  for (const auto& p : payloads) {
+    SCOPED_TRACE("payload of " + std::to_string(p.size()) + " bytes");
+    struct Call {
+      const char* name;
+      std::function<bool()> run;
+    };
+    const Call calls[] = {
+        {"rename from", [&] { return client.RenameFile(p, "b"); }},
+        {"rename to", [&] { return client.RenameFile("a", p); }},
+        {"delete", [&] { return client.DeleteFile(p); }},
+    };
+    for (const auto& call : calls) {
+      SCOPED_TRACE(call.name);
+      EXPECT_FALSE(call.run());
+      EXPECT_EQ(client.LastFailure(), InetFailure::kInvalidParameter);
+    }
+  }
+  const auto log = CommandLog();
+  EXPECT_EQ(CountCommands(log, "RNFR"), 0);
+  EXPECT_EQ(CountCommands(log, "RNTO"), 0);
+  EXPECT_EQ(CountCommands(log, "DELE"), 0);
+  EXPECT_EQ(CountCommands(log, "MKD"), 0);
+  EXPECT_FALSE(fs::exists(root_ + "/htdocs/injected"));
+  EXPECT_FALSE(fs::exists(root_ + "/injected"));
+  // The refusals left the session as it was.
+  EXPECT_TRUE(client.RenameFile("a", "b")) << NumberAndText(client.LastFailure());
+  EXPECT_EQ(ReadFileBytes(root_ + "/htdocs/b"), "alt");
+}
+
+// A transfer the server breaks off leaves part of the file on the server; the store fails as a
+// broken connection, and the session can still delete what was left.
+TEST_F(FtpClientTest, ATransferTheServerBreaksOffFailsAndItsRestCanBeDeleted) {
+  StartServer({"--break-transfer-after", "65536"});
+  CurlFtpClient client;
+  ASSERT_TRUE(OpenSession(client, server_->port(), "htdocs"));
+  EXPECT_FALSE(client.PutFile(Local(std::string(32u << 20, 'x')), ".x.part", true));
+  EXPECT_EQ(client.LastFailure(), InetFailure::kConnectionAborted);
+  EXPECT_EQ(ReadFileBytes(root_ + "/htdocs/.x.part"), std::string(65536, 'x'));
+  EXPECT_TRUE(client.DeleteFile(".x.part")) << NumberAndText(client.LastFailure());
+  EXPECT_FALSE(fs::exists(root_ + "/htdocs/.x.part"));
+  client.CloseConnection();
+  client.CloseInternet();
+}
+
+// A server that is down refuses the connection; once it is up, the next session reaches it on
+// the same port.
+TEST_F(FtpClientTest, AServerThatComesUpLaterIsReachedByTheNextSession) {
+  const std::string up = tmp_ / "server-up";
+  StartServer({"--down-until-file", up});
+  CurlFtpClient client;
+  ASSERT_TRUE(client.Open("ZKFTPSingleFileUpload"));
+  EXPECT_FALSE(client.Connect("127.0.0.1", server_->port(), kUser, kPassword, true));
+  EXPECT_EQ(client.LastFailure(), InetFailure::kCannotConnect);
+  client.CloseInternet();
+  WriteFileBytes(up, "");
+  bool reached = false;
+  ASSERT_TRUE(WaitUntil([&] {  // the server takes a moment to come up
+    reached = client.Open("ZKFTPSingleFileUpload") &&
+              client.Connect("127.0.0.1", server_->port(), kUser, kPassword, true);
+    if (!reached) {
+      EXPECT_EQ(client.LastFailure(), InetFailure::kCannotConnect);
+    }
+    return reached;
+  }));
+  EXPECT_TRUE(client.PutFile(Local("oben"), "netmeeting.txt", true));
+  EXPECT_EQ(ReadFileBytes(root_ + "/netmeeting.txt"), "oben");
+  client.CloseConnection();
+  client.CloseInternet();
+}
+
+// ---- Abort
+// ---------------------------------------------------------------------------------------
+
+bool LogHas(const std::string& path, const std::string& verb) {
+  return CountCommands(Lines(ReadFileBytes(path)), verb) > 0;
+}
+
+// Limits far beyond what the abort tests wait: only Abort can end their hanging steps in time.
+CurlFtpClient::Timeouts Patient() {
+  CurlFtpClient::Timeouts t;
+  t.connectMs = 30000;
+  t.responseSeconds = 30;
+  t.totalMs = 60000;
+  t.lowSpeedSeconds = 30;
+  return t;
+}
+
+// The steps of an upload into place, run on a thread of their own until the first one fails.
+struct StepsOutcome {
+  std::string failedStep;
+  InetFailure failure = InetFailure::kNone;
+  Clock::time_point failedAt;
+};
+
+StepsOutcome RunSteps(CurlFtpClient& client, const std::string& server, int port,
+                      const std::string& local) {
+  StepsOutcome out;
+  const auto step = [&](const char* name, bool ok) {
+    if (!ok && out.failedStep.empty()) {
+      out.failedAt = Clock::now();
+      out.failedStep = name;
+      out.failure = client.LastFailure();
+    }
+    return ok;
+  };
+  step("Open", client.Open("ZKFTPSingleFileUpload")) &&
+      step("Connect", client.Connect(server, port, kUser, kPassword, true)) &&
+      step("SetCurrentDirectory", client.SetCurrentDirectory("htdocs")) &&
+      step("PutFile", client.PutFile(local, ".x.part", true)) &&
+      step("RenameFile", client.RenameFile(".x.part", "x")) &&
+      step("DeleteFile", client.DeleteFile("x"));
+  return out;
+}
+
+// After an abort every step fails at once with kCancelled and sends nothing.
+void ExpectEveryLaterStepCancelled(CurlFtpClient& client, const std::string& local, int port) {
+  struct Call {
+    const char* name;
+    std::function<bool()> run;
+  };
+  const Call calls[] = {
+      {"SetCurrentDirectory", [&] { return client.SetCurrentDirectory("htdocs"); }},
+      {"SetCurrentDirectory to none", [&] { return client.SetCurrentDirectory(""); }},
+      {"PutFile", [&] { return client.PutFile(local, "y", true); }},
+      {"RenameFile", [&] { return client.RenameFile("a", "b"); }},
+      {"DeleteFile", [&] { return client.DeleteFile("a"); }},
+      {"Connect", [&] { return client.Connect("127.0.0.1", port, kUser, kPassword, true); }},
+      {"Open", [&] { return client.Open("ZKFTPSingleFileUpload"); }},
+  };
+  for (const auto& call : calls) {
+    SCOPED_TRACE(call.name);
+    EXPECT_FALSE(call.run());
+    EXPECT_EQ(client.LastFailure(), InetFailure::kCancelled);
+  }
+}
+
+TEST_F(FtpClientTest, AbortFromAnotherThreadEndsAHangingStepAtOnceAndEveryLaterStep) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> serverArgs;  // empty with silent
+    bool silent;
+    std::string failedStep;
+    std::string hangsAfter;  // the last command the server got (silent: "CONNECT")
+    std::size_t localBytes;
+  };
+  constexpr std::size_t kBig = 32u << 20;  // more than the connection buffers hold
+  const Case cases[] = {
+      {"accepts and never greets", {}, true, "Connect", "CONNECT", 3},
+      {"logs in, then never answers", {"--stall-after-login"}, false, "Connect", "PWD", 3},
+      {"never answers the directory change",
+       {"--stall-on", "CWD"},
+       false,
+       "SetCurrentDirectory",
+       "CWD",
+       3},
+      {"never answers the store", {"--stall-on", "STOR"}, false, "PutFile", "STOR", 3},
+      {"stalls the transfer", {"--stall-transfer-after", "65536"}, false, "PutFile", "STOR", kBig},
+      {"never answers the rename", {"--stall-on", "RNTO"}, false, "RenameFile", "RNTO", 3},
+      {"never answers the delete", {"--stall-on", "DELE"}, false, "DeleteFile", "DELE", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string log = tmp_ / "commands.log";
+    fs::remove(log);
+    std::optional<ServerProcess> silent;
+    int port = 0;
+    if (c.silent) {
+      silent.emplace("ftp_server.py", std::vector<std::string>{"--silent", "--command-log", log});
+      port = silent->port();
+    } else {
+      server_.reset();
+      StartServer(c.serverArgs);
+      port = server_->port();
+    }
+    const std::string local = Local(std::string(c.localBytes, 'x'));
+    CurlFtpClient client;
+    client.SetTimeouts(Patient());
+    auto steps =
+        std::async(std::launch::async, [&] { return RunSteps(client, "127.0.0.1", port, local); });
+    ASSERT_TRUE(WaitUntil([&] { return LogHas(log, c.hangsAfter); }));
+    if (c.localBytes == kBig) {  // the server has the first bytes and reads no more
+      ASSERT_TRUE(WaitUntil([&] {
+        std::error_code ec;
+        return fs::file_size(root_ + "/htdocs/.x.part", ec) == 65536;
+      }));
+    }
+    ASSERT_EQ(steps.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout)
+        << "the step hangs before the abort";
+    const auto abortedAt = Clock::now();
+    client.Abort();
+    ASSERT_EQ(steps.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    const StepsOutcome out = steps.get();
+    EXPECT_EQ(out.failedStep, c.failedStep);
+    EXPECT_EQ(out.failure, InetFailure::kCancelled);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(out.failedAt - abortedAt).count();
+    EXPECT_LT(ms, 5000) << "the step ended " << ms << " ms after the abort";
+    std::cout << "[          ] " << c.name << ": ended " << ms << " ms after the abort\n";
+    const auto before = Lines(ReadFileBytes(log));
+    ExpectEveryLaterStepCancelled(client, local, port);
+    client.CloseConnection();
+    client.CloseInternet();
+    EXPECT_EQ(Lines(ReadFileBytes(log)), before) << "nothing more reached the server";
+    EXPECT_EQ(NumberAndText(InetFailure::kCancelled), "12017 Der Vorgang wurde abgebrochen.\r\n");
+  }
+}
+
+TEST_F(FtpClientTest, AbortBeforeTheFirstStepFailsEveryStep) {
+  StartServer();
+  CurlFtpClient client;
+  client.Abort();
+  EXPECT_FALSE(client.Open("ZKFTPSingleFileUpload"));
+  EXPECT_EQ(client.LastFailure(), InetFailure::kCancelled);
+  ExpectEveryLaterStepCancelled(client, Local("x"), server_->port());
+  EXPECT_EQ(CommandLog(), std::vector<std::string>{}) << "nothing reached the server";
+}
+
+// A name lookup whose name server never answers: the system's resolver would wait half a minute.
+// Inside a private network whose resolver asks a name server of this test that reads every
+// question and answers none.
+TEST_F(FtpClientTest, AbortEndsAStepThatHangsInTheNameLookup) {
+  if (!zk::fixtures::InPrivateNetwork()) {
+    const std::string refusal = zk::fixtures::PrivateNetworkRefusal();
+    if (!refusal.empty()) GTEST_SKIP() << refusal;
+    WriteFileBytes(tmp_ / "resolv.conf", "nameserver 127.0.0.1\noptions timeout:30 attempts:1\n");
+    const auto run = zk::fixtures::RunTestInPrivateNetwork(
+        ZK_CURRENT_TEST_NAME(), {{tmp_ / "resolv.conf", "/etc/resolv.conf"}});
+    EXPECT_TRUE(zk::fixtures::PassedOneTest(run)) << run.out;
+    std::cout << run.out;
+    return;
+  }
+  // The name server: takes the questions, never answers.
+  const int dns = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(53);
+  ASSERT_EQ(bind(dns, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  CurlFtpClient client;
+  client.SetTimeouts(Patient());
+  auto steps = std::async(std::launch::async, [&] {
+    return RunSteps(client, "ftp.never-answers.example", 21, "/nonexistent");
+  });
+  pollfd question{dns, POLLIN, 0};
+  ASSERT_EQ(poll(&question, 1, 20000), 1) << "the lookup asks the name server";
+  ASSERT_EQ(steps.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+  const auto abortedAt = Clock::now();
+  client.Abort();
+  ASSERT_EQ(steps.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  const StepsOutcome out = steps.get();
+  EXPECT_EQ(out.failedStep, "Connect");
+  EXPECT_EQ(out.failure, InetFailure::kCancelled);
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(out.failedAt - abortedAt).count();
+  EXPECT_LT(ms, 5000) << "the step ended " << ms << " ms after the abort";
+  std::cout << "[          ] the lookup's step ended " << ms << " ms after the abort\n";
+  ExpectEveryLaterStepCancelled(client, "/nonexistent", 21);
+  close(dns);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The IP-echo transfer against a local HTTP server: the body handed out in chunks after state
-// 12, and state 11 with what went wrong (and the failure line it makes) for every way the
-// request can go wrong.
+// 12, the request over as soon as its final state is reported, state 11 with what went wrong
+// (and the failure line it makes) for every way the request can go wrong, redirects, and the
+// request going over IPv4 only (in a private network where names have both kinds of address).
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "InetFailure.h"
+#include "PrivateNetwork.h"
 #include "QtInetTransfer.h"
 #include "ServerProcess.h"
 
@@ -129,10 +131,10 @@ TEST_F(InetTransferTest, CompletedResponseIsHandedOutInChunksDuringTheEvent) {
     const int port = StartEcho(c.serverArgs);
     states_.clear();
     std::vector<std::string> pieces;
-    bool busyDuringEvent = false;
+    bool stillExecutingDuringEvent = true;
     onState_ = [&](int state) {
       if (state != 12) return;
-      busyDuringEvent = transfer_.StillExecuting();
+      stillExecutingDuringEvent = transfer_.StillExecuting();
       pieces = ReadChunks();
     };
     transfer_.Execute(EchoUrl(port));
@@ -140,7 +142,7 @@ TEST_F(InetTransferTest, CompletedResponseIsHandedOutInChunksDuringTheEvent) {
     EXPECT_TRUE(states_.empty()) << "Execute returns before anything is reported";
     WaitForState();
     EXPECT_EQ(states_, std::vector<int>{12});
-    EXPECT_TRUE(busyDuringEvent) << "no second request may start while the body is read";
+    EXPECT_FALSE(stillExecutingDuringEvent) << "the request is over once its end is reported";
     EXPECT_FALSE(transfer_.StillExecuting());
     std::vector<std::size_t> sizes;
     std::string joined;
@@ -217,6 +219,25 @@ TEST_F(InetTransferTest, FailuresReportState11WithWhatWentWrong) {
        30000,
        InetFailure::kUnknownScheme,
        "12006: Unbekanntes Protokoll"},
+      // With an address in place of the name, no certificate could be checked.
+      {"secure HTTP",
+       {},
+       "https://127.0.0.1/x",
+       30000,
+       InetFailure::kUnknownScheme,
+       "12006: Unbekanntes Protokoll"},
+      {"redirect to secure HTTP",
+       {"--redirect-to", "https://127.0.0.1/x"},
+       "",
+       30000,
+       InetFailure::kRedirectFailed,
+       "12156: Umleitung fehlgeschlagen"},
+      {"redirect to no address",
+       {"--redirect-to", "http:///x"},
+       "",
+       30000,
+       InetFailure::kRedirectFailed,
+       "12156: Umleitung fehlgeschlagen"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -225,7 +246,11 @@ TEST_F(InetTransferTest, FailuresReportState11WithWhatWentWrong) {
     transfer_.SetTimeoutMs(c.timeoutMs);
     states_.clear();
     std::string bodyDuringEvent = "untouched";
-    onState_ = [&](int) { bodyDuringEvent = transfer_.GetChunk(1024).data; };
+    bool stillExecutingDuringEvent = true;
+    onState_ = [&](int) {
+      stillExecutingDuringEvent = transfer_.StillExecuting();
+      bodyDuringEvent = transfer_.GetChunk(1024).data;
+    };
     transfer_.Execute(url);
     EXPECT_TRUE(states_.empty());
     WaitForState();
@@ -233,6 +258,7 @@ TEST_F(InetTransferTest, FailuresReportState11WithWhatWentWrong) {
     EXPECT_EQ(transfer_.LastFailure().failure, c.failure);
     EXPECT_EQ(EchoFailureLine(transfer_.LastFailure()), c.line);
     EXPECT_EQ(bodyDuringEvent, "") << "a failed request has no body";
+    EXPECT_FALSE(stillExecutingDuringEvent);
     EXPECT_FALSE(transfer_.StillExecuting());
     echo_.reset();
   }
@@ -293,6 +319,231 @@ TEST_F(InetTransferTest, CancelInsideTheErrorEventEndsTheRequest) {
   RunFor(200);
   EXPECT_EQ(states_, std::vector<int>{11});
   EXPECT_TRUE(idleAfterCancel);
+}
+
+// The logic reads the body inside its handler and may then show a message for minutes, during
+// which the next update starts a request. The body stays readable until that next Execute.
+TEST_F(InetTransferTest, TheNextRequestMayStartInsideTheHandlerOfTheFinalState) {
+  StartEcho({"--body", "203.0.113.5"});
+  ServerProcess second("echo_server.py", {"--body", "198.51.100.7"});
+  std::string firstPiece;
+  std::string secondBody;
+  bool executingInFirstEvent = true;
+  bool executingAfterNextExecute = false;
+  onState_ = [&](int state) {
+    if (state != 12) return;
+    if (states_.size() == 1) {
+      executingInFirstEvent = transfer_.StillExecuting();
+      firstPiece = transfer_.GetChunk(4).data;
+      // A message box: events go on, and an update starts the next request.
+      transfer_.Execute(EchoUrl(second.port()));
+      executingAfterNextExecute = transfer_.StillExecuting();
+      EXPECT_EQ(transfer_.GetChunk(1024).data, "") << "the next request has no body yet";
+      RunUntil([this] { return states_.size() == 2; });
+    } else {
+      secondBody = ReadChunks()[0];
+    }
+  };
+  transfer_.Execute(EchoUrl(echo_->port()));
+  RunUntil([this] { return states_.size() == 2; });
+  EXPECT_EQ(states_, (std::vector<int>{12, 12}));
+  EXPECT_FALSE(executingInFirstEvent);
+  EXPECT_EQ(firstPiece, "203.");
+  EXPECT_TRUE(executingAfterNextExecute);
+  EXPECT_EQ(secondBody, "198.51.100.7");
+  EXPECT_FALSE(transfer_.StillExecuting());
+}
+
+TEST_F(InetTransferTest, TheBodyStaysReadableAfterTheEventUntilTheNextExecute) {
+  StartEcho({"--body", "203.0.113.5"});
+  std::string inEvent;
+  onState_ = [&](int) { inEvent = transfer_.GetChunk(4).data; };
+  transfer_.Execute(EchoUrl(echo_->port()));
+  WaitForState();
+  EXPECT_EQ(states_, std::vector<int>{12});
+  EXPECT_EQ(inEvent, "203.");
+  transfer_.Cancel();  // the waiting loop's cancel: nothing runs, the body stays
+  EXPECT_EQ(transfer_.GetChunk(1024).data, "0.113.5");
+  states_.clear();
+  transfer_.Execute(EchoUrl(echo_->port()));
+  EXPECT_EQ(transfer_.GetChunk(1024).data, "") << "a new request starts without a body";
+  WaitForState();
+  EXPECT_EQ(states_, std::vector<int>{12});
+}
+
+TEST_F(InetTransferTest, RedirectsAreFollowedAtMostFiveTimes) {
+  struct Case {
+    const char* name;
+    bool toSecondServer;  // else to the server itself, without end
+    std::vector<int> states;
+    std::string body;
+    int requestsToFirst;
+    InetFailure failure;
+  };
+  const Case cases[] = {
+      {"to another server", true, {12}, "198.51.100.7", 1, InetFailure::kNone},
+      // The first request and five redirects reach the server.
+      {"without end", false, {11}, "", 6, InetFailure::kRedirectFailed},
+  };
+  TempDir otherLog;
+  ServerProcess second("echo_server.py",
+                       {"--body", "198.51.100.7", "--request-log", otherLog / "requests.log"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string target = c.toSecondServer ? EchoUrl(second.port()) : kEchoPath;
+    StartEcho({"--redirect-to", target});
+    states_.clear();
+    std::string body;
+    onState_ = [&](int state) {
+      if (state == 12) body = ReadChunks()[0];
+    };
+    transfer_.Execute(EchoUrl(echo_->port()));
+    WaitForState();
+    EXPECT_EQ(states_, c.states);
+    EXPECT_EQ(body, c.body);
+    EXPECT_EQ(transfer_.LastFailure().failure, c.failure);
+    std::string expectedLog;
+    for (int i = 0; i < c.requestsToFirst; ++i) {
+      expectedLog += std::string("GET ") + kEchoPath + " HTTP/1.1\n";
+    }
+    EXPECT_EQ(RequestLog(), expectedLog);
+    echo_.reset();
+    std::filesystem::remove(tmp_ / "requests.log");
+  }
+  EXPECT_EQ(ReadFileBytes(otherLog / "requests.log"),
+            std::string("GET ") + kEchoPath + " HTTP/1.1\n");
+}
+
+// In a private network whose hosts file gives "echo.test" both loopback addresses (IPv6 first,
+// as a dual-stack line's name service does) and "v6only.test" only ::1, and whose name server
+// (this test's) takes questions and answers none. The echo service answers with the address the
+// request came from.
+TEST_F(InetTransferTest, TheRequestGoesOverIPv4Only) {
+  if (!zk::fixtures::InPrivateNetwork()) {
+    const std::string refusal = zk::fixtures::PrivateNetworkRefusal();
+    if (!refusal.empty()) GTEST_SKIP() << refusal;
+    zk::fixtures::WriteFileBytes(tmp_ / "hosts",
+                                 "127.0.0.1 localhost\n::1 echo.test\n127.0.0.1 echo.test\n"
+                                 "::1 v6only.test\n");
+    zk::fixtures::WriteFileBytes(tmp_ / "resolv.conf",
+                                 "nameserver 127.0.0.1\noptions timeout:1 attempts:1\n");
+    const auto run = zk::fixtures::RunTestInPrivateNetwork(
+        ZK_CURRENT_TEST_NAME(),
+        {{tmp_ / "hosts", "/etc/hosts"}, {tmp_ / "resolv.conf", "/etc/resolv.conf"}});
+    EXPECT_TRUE(zk::fixtures::PassedOneTest(run)) << run.out;
+    return;
+  }
+  const int dns = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(53);
+  ASSERT_EQ(bind(dns, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+
+  TempDir otherLog;
+  ServerProcess second("echo_server.py", {"--answer-peer", "--listen-ipv6", "--request-log",
+                                          otherLog / "requests.log", "--log-host"});
+  const std::string secondPort = std::to_string(second.port());
+  struct Case {
+    const char* name;
+    std::string redirectTo;  // the first server's redirect, with PORT for the second's port
+    std::string host;        // the host of the request, with PORT for the first's port
+    std::vector<int> states;
+    InetFailure failure;
+    std::string body;
+    std::string firstLog;   // what the first server saw, with PORT for its port
+    std::string secondLog;  // what the second server saw
+  };
+  const std::string get = std::string("GET ") + kEchoPath + " HTTP/1.1\n";
+  const Case cases[] = {
+      {"a name with both addresses",
+       "",
+       "echo.test:PORT",
+       {12},
+       InetFailure::kNone,
+       "127.0.0.1",
+       get + "Host: echo.test:PORT\n",
+       ""},
+      {"a name with only an IPv6 address",
+       "",
+       "v6only.test:PORT",
+       {11},
+       InetFailure::kNameNotResolved,
+       "",
+       "",
+       ""},
+      {"an IPv6 address", "", "[::1]:PORT", {11}, InetFailure::kNameNotResolved, "", "", ""},
+      {"a redirect to a name with both addresses",
+       "http://echo.test:PORT" + std::string(kEchoPath),
+       "echo.test:PORT",
+       {12},
+       InetFailure::kNone,
+       "127.0.0.1",
+       get + "Host: echo.test:PORT\n",
+       get + "Host: echo.test:" + secondPort + "\n"},
+      {"a redirect to a name with only an IPv6 address",
+       "http://v6only.test:PORT" + std::string(kEchoPath),
+       "echo.test:PORT",
+       {11},
+       InetFailure::kRedirectFailed,
+       "",
+       get + "Host: echo.test:PORT\n",
+       ""},
+      {"a redirect to an IPv6 address",
+       "http://[::1]:PORT" + std::string(kEchoPath),
+       "echo.test:PORT",
+       {11},
+       InetFailure::kRedirectFailed,
+       "",
+       get + "Host: echo.test:PORT\n",
+       ""},
+  };
+  const auto withPort = [](std::string text, const std::string& port) {
+    for (auto at = text.find("PORT"); at != std::string::npos; at = text.find("PORT")) {
+      text.replace(at, 4, port);
+    }
+    return text;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args{"--answer-peer", "--listen-ipv6", "--log-host"};
+    if (!c.redirectTo.empty()) {
+      args.push_back("--redirect-to");
+      args.push_back(withPort(c.redirectTo, secondPort));
+    }
+    const std::string port = std::to_string(StartEcho(args));
+    states_.clear();
+    std::string body;
+    onState_ = [&](int state) {
+      if (state == 12) body = ReadChunks()[0];
+    };
+    transfer_.Execute("http://" + withPort(c.host, port) + kEchoPath);
+    WaitForState();
+    EXPECT_EQ(states_, c.states);
+    EXPECT_EQ(transfer_.LastFailure().failure, c.failure);
+    EXPECT_EQ(body, c.body) << "the echo service saw the request come from this address";
+    EXPECT_EQ(RequestLog(), withPort(c.firstLog, port));
+    EXPECT_EQ(ReadFileBytes(otherLog / "requests.log"), c.secondLog);
+    echo_.reset();
+    std::filesystem::remove(tmp_ / "requests.log");
+    std::filesystem::remove(otherLog / "requests.log");
+  }
+
+  // A name lookup that gets no answer counts toward the request's time-out; a cancelled one
+  // reports nothing.
+  transfer_.SetTimeoutMs(300);
+  states_.clear();
+  transfer_.Execute(std::string("http://echo.never-answers.example") + kEchoPath);
+  WaitForState();
+  EXPECT_EQ(states_, std::vector<int>{11});
+  EXPECT_EQ(transfer_.LastFailure().failure, InetFailure::kTimeout);
+  states_.clear();
+  transfer_.Execute(std::string("http://other.never-answers.example") + kEchoPath);
+  transfer_.Cancel();
+  EXPECT_FALSE(transfer_.StillExecuting());
+  RunFor(600);  // longer than the time-out: a request still alive would report
+  EXPECT_TRUE(states_.empty());
+  close(dns);
 }
 
 }  // namespace
