@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 
 #include "TelviraProgram.h"
@@ -35,8 +36,8 @@ TEST(TelviraUnattendedTest, AServerThatComesUpLaterGetsTheAddressByItself) {
   home.WriteSettings({"127.0.0.1", "", "tester", "geheim"},
                      {{"AccessType", "0"}, {"UpdateType", "0"}, {"LinkType", "1"}});
 
-  // 50 ms a tick: a watch pass every 250 ms, the tries after 1, 2, 4, ... passes.
-  Program telvira(home, {"TELVIRA_TICK_MS=50"});
+  // At the real pace: a watch pass every 5 s, the tries after 1, 2, 4, ... passes.
+  Program telvira(home, {});
   ASSERT_TRUE(telvira.Started());
   // The first try fails: the message says so (the test's message log stands for the box).
   ASSERT_TRUE(WaitFor([&] { return !ReadFileBytes(home.MessageLog()).empty(); }))
@@ -45,15 +46,22 @@ TEST(TelviraUnattendedTest, AServerThatComesUpLaterGetsTheAddressByItself) {
                   .starts_with("16\tBeim FTP-Upload der IP-Daten kam es zu folgendem Problem:"))
       << ReadFileBytes(home.MessageLog());
   { std::ofstream(up) << "up"; }
+  const auto cameUp = std::chrono::steady_clock::now();
 
   const std::string uploaded = home.ftpRoot + "/netmeeting.txt";
   ASSERT_TRUE(WaitFor([&] { return ReadFileBytes(uploaded) == SsiSnippet("80.1.2.3"); }))
       << Diagnosis(home, telvira);
+  const auto took = std::chrono::steady_clock::now() - cameUp;
+  EXPECT_LT(took, std::chrono::seconds(60))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  std::printf("published %lld ms after the server came up\n",
+              static_cast<long long>(
+                  std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
   const std::vector<std::string> commands = Lines(ReadFileBytes(home / "ftp.log"));
   EXPECT_EQ(CountLines(commands, "RNTO netmeeting.txt"), 1u);
   // Published: no more tries for this address.
   const std::size_t logins = CountLines(commands, "USER ");
-  std::this_thread::sleep_for(std::chrono::seconds(2));  // eight more watch passes
+  std::this_thread::sleep_for(std::chrono::seconds(11));  // two more watch passes
   EXPECT_EQ(CountLines(Lines(ReadFileBytes(home / "ftp.log")), "USER "), logins);
 
   telvira.Signal(SIGTERM);
@@ -89,6 +97,9 @@ TEST(TelviraUnattendedTest, AnEndSignalDuringAHangingUploadEndsTheProgramAtOnce)
   // The client itself would wait 15 s for the server's reply; the program did not.
   EXPECT_LT(took, std::chrono::seconds(10))
       << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  std::printf("ended %lld ms after SIGTERM\n",
+              static_cast<long long>(
+                  std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
   EXPECT_EQ(home.Login(), "127.0.0.1\t\ttester\tgeheim\t");
   EXPECT_EQ(home.Setting("UpdateType"), "1");
   EXPECT_TRUE(DocumentsIn(home.programDir).empty());
