@@ -70,10 +70,10 @@ QtInetTransfer::~QtInetTransfer() {
 }
 
 void QtInetTransfer::AbortLookup() {
-  if (lookupId_ >= 0) {
-    QHostInfo::abortHostLookup(lookupId_);
-    lookupId_ = -1;
-  }
+  // The lookup is left to end on its own: its answer no longer belongs to a request (the serial
+  // number has moved on) and is dropped. Aborting it would lose the functor that Qt holds for
+  // it, which Qt then never frees.
+  lookupId_ = -1;
 }
 
 void QtInetTransfer::DropReply() {

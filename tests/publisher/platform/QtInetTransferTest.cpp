@@ -543,7 +543,11 @@ TEST_F(InetTransferTest, TheRequestGoesOverIPv4Only) {
   EXPECT_FALSE(transfer_.StillExecuting());
   RunFor(600);  // longer than the time-out: a request still alive would report
   EXPECT_TRUE(states_.empty());
+  // The name server goes away: the abandoned lookups end (the resolver gives up within its one
+  // second) before this program does, and nothing reaches the transfer from them.
   close(dns);
+  RunFor(2500);
+  EXPECT_TRUE(states_.empty());
 }
 
 }  // namespace
