@@ -55,15 +55,14 @@ void Main::PublishIpDocument(const std::string& ip) {
   bool started = false;
   {
     const zk::BusyScope busy(uploadBusy_);
-    started = ports_.ftpWorker.Start(
-        [outcome, server = FtpTB[0].Text(), user = FtpTB[2].Text(), password = FtpTB[3].Text(),
-         localPath, remoteDir = FtpTB[1].Text(),
-         remoteFile = document.fileName](FtpClientPort& ftp) {
-          SimpleFtpMod upload(ftp);
-          outcome->failed = upload.FtpSingleFileUpload(server, user, password, true, true,
-                                                       localPath, remoteDir, remoteFile,
-                                                       outcome->result);
-        });
+    started = ports_.ftpWorker.Start([outcome, server = FtpTB[0].Text(), user = FtpTB[2].Text(),
+                                      password = FtpTB[3].Text(), localPath,
+                                      remoteDir = FtpTB[1].Text(),
+                                      remoteFile = document.fileName](FtpClientPort& ftp) {
+      SimpleFtpMod upload(ftp);
+      outcome->failed = upload.FtpSingleFileUpload(server, user, password, true, true, localPath,
+                                                   remoteDir, remoteFile, outcome->result);
+    });
     // The window goes on while the upload runs: ticks, clicks and the end of the program.
     while (started && ports_.ftpWorker.Running() && !Ended()) ports_.eventPump.WaitForEvents();
     if (Ended() && ports_.ftpWorker.Running()) ports_.ftpWorker.Cancel();

@@ -117,8 +117,8 @@ TEST(TelviraConsoleTest, RouterTimerModePublishesWithTheLoginOfTheOptionsAndKeep
     }
 
     const std::vector<std::string> commands = Lines(ReadFileBytes(home / "ftp.log"));
-    for (const char* command : {"USER tester", "CWD htdocs", "TYPE I",
-                                "STOR .netmeeting.cnf.part", "RNTO netmeeting.cnf"}) {
+    for (const char* command : {"USER tester", "CWD htdocs", "TYPE I", "STOR .netmeeting.cnf.part",
+                                "RNTO netmeeting.cnf"}) {
       EXPECT_TRUE(HasLineStartingWith(commands, command)) << command;
     }
     ASSERT_NO_FATAL_FAILURE(EndRegularly(telvira, home));

@@ -109,9 +109,8 @@ TEST(EchoAnswer, OnlyAWellFormedAddressIsPublished) {
     rig.inet.Complete(c.body);
     EXPECT_EQ(EchoAnswerAddress(c.body), c.address);
     if (c.address == "255.255.255.255" || c.address == "0.0.0.0") {
-      EXPECT_EQ(rig.statusBar.history,
-                (Lines{kNoAddressRouter + " - der IP-Server nannte " + c.address +
-                       ", keine öffentliche Adresse"}));
+      EXPECT_EQ(rig.statusBar.history, (Lines{kNoAddressRouter + " - der IP-Server nannte " +
+                                              c.address + ", keine öffentliche Adresse"}));
       EXPECT_TRUE(rig.ftp.uploads.empty());
     } else if (c.address.empty()) {
       EXPECT_EQ(rig.statusBar.history, (Lines{kNoAddressRouter}));
@@ -129,14 +128,13 @@ TEST(EchoAnswer, OnlyAWellFormedAddressIsPublished) {
 // An echo service that answers with an address nobody outside could reach (misconfigured or
 // hostile) gets the router's failure text and the reason; nothing is published.
 TEST(EchoAnswer, AnAddressInAnExcludedRangeIsNotPublished) {
-  for (const char* answer : {"10.0.0.1", "127.0.0.1", "192.168.178.20", "100.64.1.1",
-                             "198.18.0.5", "224.0.0.251", "255.255.255.255"}) {
+  for (const char* answer : {"10.0.0.1", "127.0.0.1", "192.168.178.20", "100.64.1.1", "198.18.0.5",
+                             "224.0.0.251", "255.255.255.255"}) {
     SCOPED_TRACE(answer);
     RouterRig rig;
     rig.inet.Complete(answer);
-    EXPECT_EQ(rig.statusBar.history,
-              (Lines{kNoAddressRouter + " - der IP-Server nannte " + answer +
-                     ", keine öffentliche Adresse"}));
+    EXPECT_EQ(rig.statusBar.history, (Lines{kNoAddressRouter + " - der IP-Server nannte " + answer +
+                                            ", keine öffentliche Adresse"}));
     EXPECT_TRUE(rig.ftp.calls.empty());
     EXPECT_TRUE(rig.messageBox.shown.empty());
   }

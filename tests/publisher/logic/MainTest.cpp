@@ -200,9 +200,9 @@ TEST(MainWatch, UpdatesOnlyWhenThePublicLocalAddressChanges) {
   };
   const std::vector<Pass> passes{
       {{"80.1.2.3"}, 1, {Starting("80.1.2.3"), Uploaded("80.1.2.3")}},
-      {{"80.1.2.3"}, 1, {}},               // unchanged: nothing
-      {{}, 1, {"Offline"}},                // the address has gone
-      {{}, 1, {}},                         // still gone: "Offline" only once
+      {{"80.1.2.3"}, 1, {}},  // unchanged: nothing
+      {{}, 1, {"Offline"}},   // the address has gone
+      {{}, 1, {}},            // still gone: "Offline" only once
       // Only excluded addresses count as none; dialling in, the status says why.
       {{"127.0.0.1", "10.0.0.2"},
        1,

@@ -88,16 +88,16 @@ TEST(PublishIpDocument, UploadGetsTheFieldsAsTheyStandInActiveModeAndBinaryType)
        "",
        "",
        {"Open(ZKFTPSingleFileUpload)", "Connect(ftp.example.org,0,,,passive=0)",
-        "PutFile(.netmeeting.cnf.part,binary=1)",
-        "RenameFile(.netmeeting.cnf.part,netmeeting.cnf)", "CloseConnection", "CloseInternet"}},
+        "PutFile(.netmeeting.cnf.part,binary=1)", "RenameFile(.netmeeting.cnf.part,netmeeting.cnf)",
+        "CloseConnection", "CloseInternet"}},
       // The server field may name a port (an IPv6 address in brackets).
       {"[2001:db8::5]:2121",
        "",
        "hans",
        "",
        {"Open(ZKFTPSingleFileUpload)", "Connect(2001:db8::5,2121,hans,,passive=0)",
-        "PutFile(.netmeeting.cnf.part,binary=1)",
-        "RenameFile(.netmeeting.cnf.part,netmeeting.cnf)", "CloseConnection", "CloseInternet"}},
+        "PutFile(.netmeeting.cnf.part,binary=1)", "RenameFile(.netmeeting.cnf.part,netmeeting.cnf)",
+        "CloseConnection", "CloseInternet"}},
   };
   for (const auto& c : cases) {
     MainRig rig;
@@ -160,9 +160,8 @@ TEST(PublishIpDocument, LastingFailureInTimerModeComesAgainOnEveryDueTick) {
 }
 
 int ConnectCalls(const FakeFtpClient& ftp) {
-  return static_cast<int>(std::count_if(ftp.calls.begin(), ftp.calls.end(), [](const auto& c) {
-    return c.rfind("Connect(", 0) == 0;
-  }));
+  return static_cast<int>(std::count_if(ftp.calls.begin(), ftp.calls.end(),
+                                        [](const auto& c) { return c.rfind("Connect(", 0) == 0; }));
 }
 
 // Automatic mode: a failed upload is tried again at later watch passes, after 1, 2, 4, ... passes
@@ -262,8 +261,8 @@ TEST(PublishIpDocument, TicksAndClicksGoOnWhileTheUploadRunsAndNoSecondOneStarts
 
   EXPECT_EQ(rig.ftpWorker.starts, 1) << "the manual update started no second upload";
   ASSERT_EQ(busyDuringWaits.size(), 40u);
-  EXPECT_TRUE(std::all_of(busyDuringWaits.begin(), busyDuringWaits.end(),
-                          [](bool busy) { return busy; }));
+  EXPECT_TRUE(
+      std::all_of(busyDuringWaits.begin(), busyDuringWaits.end(), [](bool busy) { return busy; }));
   EXPECT_EQ(rig.m().TickCount, 45) << "the ticks went on during the upload";
   // The watch pass that started the upload was still running: the new address is for the next
   // pass, which publishes it.

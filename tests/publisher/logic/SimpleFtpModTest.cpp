@@ -36,10 +36,10 @@ TEST(SimpleFtpMod, SuccessGoesThroughEveryProgressWord) {
       // Stored under the temporary name, then renamed over the published one.
       {"htdocs/call",
        {"Open(ZKFTPSingleFileUpload)", connect, "SetCurrentDirectory(htdocs/call)",
-        "PutFile(.netmeeting.cnf.part,binary=1)",
-        "RenameFile(.netmeeting.cnf.part,netmeeting.cnf)", "CloseConnection", "CloseInternet"},
-       {"(before)", "Got handle", "Connected", "RemoteDir = htdocs/call",
-        "RemoteDir = htdocs/call", "Uploaded netmeeting.cnf", "Disonnected"}},
+        "PutFile(.netmeeting.cnf.part,binary=1)", "RenameFile(.netmeeting.cnf.part,netmeeting.cnf)",
+        "CloseConnection", "CloseInternet"},
+       {"(before)", "Got handle", "Connected", "RemoteDir = htdocs/call", "RemoteDir = htdocs/call",
+        "Uploaded netmeeting.cnf", "Disonnected"}},
       // No directory: no change of directory; the file lands in the login directory.
       {"",
        {"Open(ZKFTPSingleFileUpload)", connect, "PutFile(.netmeeting.cnf.part,binary=1)",
@@ -67,20 +67,21 @@ TEST(SimpleFtpMod, ARefusedRenameStoresTheFileDirectly) {
     bool failed;
     Lines calls;
   };
-  const Lines start{"Open(ZKFTPSingleFileUpload)",
-                    "Connect(ftp.example.org,0,hans,geheim123,passive=0)",
-                    "PutFile(.netmeeting.cnf.part,binary=1)",
-                    "RenameFile(.netmeeting.cnf.part,netmeeting.cnf)"};
+  const Lines start{
+      "Open(ZKFTPSingleFileUpload)", "Connect(ftp.example.org,0,hans,geheim123,passive=0)",
+      "PutFile(.netmeeting.cnf.part,binary=1)", "RenameFile(.netmeeting.cnf.part,netmeeting.cnf)"};
   const auto with = [&](Lines more) {
     Lines all = start;
     all.insert(all.end(), more.begin(), more.end());
     return all;
   };
   const std::vector<Case> cases{
-      {{{"RenameFile", 0}}, false,
+      {{{"RenameFile", 0}},
+       false,
        with({"PutFile(netmeeting.cnf,binary=1)", "DeleteFile(.netmeeting.cnf.part)",
              "CloseConnection", "CloseInternet"})},
-      {{{"RenameFile", 0}, {"PutFile", 2}}, true,
+      {{{"RenameFile", 0}, {"PutFile", 2}},
+       true,
        with({"PutFile(netmeeting.cnf,binary=1)", "DeleteFile(.netmeeting.cnf.part)",
              "CloseConnection", "CloseInternet"})},
   };
@@ -137,8 +138,8 @@ TEST(SimpleFtpMod, TheServerFieldMayNameAPort) {
     }
     FtpRig rig;
     std::string result;
-    const bool failed = rig.mod.FtpSingleFileUpload(c.field, "hans", "", true, true, "/tmp/x",
-                                                   "", "x.txt", result);
+    const bool failed =
+        rig.mod.FtpSingleFileUpload(c.field, "hans", "", true, true, "/tmp/x", "", "x.txt", result);
     EXPECT_EQ(failed, !c.ok);
     if (c.ok) {
       EXPECT_EQ(rig.ftp.calls[1],

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 
 #include "TelviraProgram.h"
 
@@ -22,19 +23,37 @@ std::size_t CountLines(const std::vector<std::string>& lines, const std::string&
       lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; }));
 }
 
+// Each test in a private network of its own, with one more adapter holding `address`, the FTP
+// server of the tests on port 21 (login tester/geheim, every command logged) and the program's
+// settings: server 127.0.0.1, the login directory, the SSI document, dialling in.
+class TelviraUnattendedTest : public ::testing::Test {
+ protected:
+  void Prepare(const std::string& address, const std::vector<std::string>& serverOptions,
+               const std::string& password, int updateType) {
+    const std::string refusal = EnterPrivateNetwork();
+    if (!refusal.empty()) GTEST_SKIP() << refusal;
+    AddAdapter({address});
+    std::vector<std::string> args{"--root",        home.ftpRoot,    "--port",     "21",
+                                  "--user",        "tester",        "--password", "geheim",
+                                  "--command-log", home / "ftp.log"};
+    args.insert(args.end(), serverOptions.begin(), serverOptions.end());
+    ftp.emplace("ftp_server.py", args);
+    home.WriteSettings(
+        {"127.0.0.1", "", "tester", password},
+        {{"AccessType", "0"}, {"UpdateType", std::to_string(updateType)}, {"LinkType", "1"}});
+  }
+  std::vector<std::string> Commands() const { return Lines(ReadFileBytes(home / "ftp.log")); }
+
+  Home home;
+  std::optional<ServerProcess> ftp;
+};
+
 // Automatic mode: the server is down when the new address is first published; the program
 // tries again by itself, backing off, and publishes as soon as the server is up.
-TEST(TelviraUnattendedTest, AServerThatComesUpLaterGetsTheAddressByItself) {
-  Home home;
-  const std::string refusal = EnterPrivateNetwork();
-  if (!refusal.empty()) GTEST_SKIP() << refusal;
-  AddAdapter({"80.1.2.3"});
+TEST_F(TelviraUnattendedTest, AServerThatComesUpLaterGetsTheAddressByItself) {
   const std::string up = home / "server-up";
-  ServerProcess ftp("ftp_server.py",
-                    {"--root", home.ftpRoot, "--port", "21", "--user", "tester", "--password",
-                     "geheim", "--command-log", home / "ftp.log", "--down-until-file", up});
-  home.WriteSettings({"127.0.0.1", "", "tester", "geheim"},
-                     {{"AccessType", "0"}, {"UpdateType", "0"}, {"LinkType", "1"}});
+  ASSERT_NO_FATAL_FAILURE(Prepare("80.1.2.3", {"--down-until-file", up}, "geheim", 0));
+  if (IsSkipped()) return;
 
   // At the real pace: a watch pass every 5 s, the tries after 1, 2, 4, ... passes.
   Program telvira(home, {});
@@ -54,15 +73,15 @@ TEST(TelviraUnattendedTest, AServerThatComesUpLaterGetsTheAddressByItself) {
   const auto took = std::chrono::steady_clock::now() - cameUp;
   EXPECT_LT(took, std::chrono::seconds(60))
       << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
-  std::printf("published %lld ms after the server came up\n",
-              static_cast<long long>(
-                  std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
-  const std::vector<std::string> commands = Lines(ReadFileBytes(home / "ftp.log"));
+  std::printf(
+      "published %lld ms after the server came up\n",
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+  const std::vector<std::string> commands = Commands();
   EXPECT_EQ(CountLines(commands, "RNTO netmeeting.txt"), 1u);
   // Published: no more tries for this address.
   const std::size_t logins = CountLines(commands, "USER ");
   std::this_thread::sleep_for(std::chrono::seconds(11));  // two more watch passes
-  EXPECT_EQ(CountLines(Lines(ReadFileBytes(home / "ftp.log")), "USER "), logins);
+  EXPECT_EQ(CountLines(Commands(), "USER "), logins);
 
   telvira.Signal(SIGTERM);
   EXPECT_EQ(telvira.WaitForExitCode(), 0) << Diagnosis(home, telvira);
@@ -70,22 +89,15 @@ TEST(TelviraUnattendedTest, AServerThatComesUpLaterGetsTheAddressByItself) {
 
 // A server that logs the program in and then never answers again: an end signal during the
 // hanging upload ends the program at once (the upload is given up), with its settings stored.
-TEST(TelviraUnattendedTest, AnEndSignalDuringAHangingUploadEndsTheProgramAtOnce) {
-  Home home;
-  const std::string refusal = EnterPrivateNetwork();
-  if (!refusal.empty()) GTEST_SKIP() << refusal;
-  AddAdapter({"80.1.2.3"});
-  ServerProcess ftp("ftp_server.py",
-                    {"--root", home.ftpRoot, "--port", "21", "--user", "tester", "--password",
-                     "geheim", "--command-log", home / "ftp.log", "--stall-after-login"});
-  home.WriteSettings({"127.0.0.1", "", "tester", "geheim"},
-                     {{"AccessType", "0"}, {"UpdateType", "1"}, {"LinkType", "1"}});
+TEST_F(TelviraUnattendedTest, AnEndSignalDuringAHangingUploadEndsTheProgramAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(Prepare("80.1.2.3", {"--stall-after-login"}, "geheim", 1));
+  if (IsSkipped()) return;
 
   Program telvira(home, {"TELVIRA_TICK_MS=20"});
   ASSERT_TRUE(telvira.WaitUntilRunning()) << Diagnosis(home, telvira);
   // The upload hangs once the server has taken the login.
   ASSERT_TRUE(WaitFor([&] {
-    const auto commands = Lines(ReadFileBytes(home / "ftp.log"));
+    const auto commands = Commands();
     return HasLineStartingWith(commands, "PASS");
   })) << Diagnosis(home, telvira);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well inside the hang
@@ -97,9 +109,9 @@ TEST(TelviraUnattendedTest, AnEndSignalDuringAHangingUploadEndsTheProgramAtOnce)
   // The client itself would wait 15 s for the server's reply; the program did not.
   EXPECT_LT(took, std::chrono::seconds(10))
       << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
-  std::printf("ended %lld ms after SIGTERM\n",
-              static_cast<long long>(
-                  std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+  std::printf(
+      "ended %lld ms after SIGTERM\n",
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
   EXPECT_EQ(home.Login(), "127.0.0.1\t\ttester\tgeheim\t");
   EXPECT_EQ(home.Setting("UpdateType"), "1");
   EXPECT_TRUE(DocumentsIn(home.programDir).empty());
@@ -107,19 +119,12 @@ TEST(TelviraUnattendedTest, AnEndSignalDuringAHangingUploadEndsTheProgramAtOnce)
 
 // A transfer that the server breaks off midway: the published document stays as it was, and
 // nothing of the broken upload stays on the server.
-TEST(TelviraUnattendedTest, ATransferBrokenMidwayLeavesThePublishedDocumentUntouched) {
-  Home home;
-  const std::string refusal = EnterPrivateNetwork();
-  if (!refusal.empty()) GTEST_SKIP() << refusal;
-  AddAdapter({"80.1.2.3"});
+TEST_F(TelviraUnattendedTest, ATransferBrokenMidwayLeavesThePublishedDocumentUntouched) {
   const std::string published = home.ftpRoot + "/netmeeting.txt";
   const std::string before = SsiSnippet("79.9.9.9");
   { std::ofstream(published, std::ios::binary) << before; }
-  ServerProcess ftp("ftp_server.py",
-                    {"--root", home.ftpRoot, "--port", "21", "--user", "tester", "--password",
-                     "geheim", "--command-log", home / "ftp.log", "--break-transfer-after", "10"});
-  home.WriteSettings({"127.0.0.1", "", "tester", "geheim"},
-                     {{"AccessType", "0"}, {"UpdateType", "0"}, {"LinkType", "1"}});
+  ASSERT_NO_FATAL_FAILURE(Prepare("80.1.2.3", {"--break-transfer-after", "10"}, "geheim", 0));
+  if (IsSkipped()) return;
 
   Program telvira(home, {"TELVIRA_TICK_MS=50"});
   ASSERT_TRUE(WaitFor([&] { return !ReadFileBytes(home.MessageLog()).empty(); }))
@@ -127,7 +132,7 @@ TEST(TelviraUnattendedTest, ATransferBrokenMidwayLeavesThePublishedDocumentUntou
   EXPECT_NE(ReadFileBytes(home.MessageLog()).find("FtpPutFile error code: "), std::string::npos)
       << ReadFileBytes(home.MessageLog());
   EXPECT_EQ(ReadFileBytes(published), before);
-  const std::vector<std::string> commands = Lines(ReadFileBytes(home / "ftp.log"));
+  const std::vector<std::string> commands = Commands();
   EXPECT_TRUE(HasLineStartingWith(commands, "STOR .netmeeting.txt.part")) << "to the side";
   EXPECT_FALSE(HasLineStartingWith(commands, "RNTO")) << "never put in place";
   ASSERT_TRUE(WaitFor([&] { return !fs::exists(home.ftpRoot + "/.netmeeting.txt.part"); }))
@@ -141,22 +146,14 @@ TEST(TelviraUnattendedTest, ATransferBrokenMidwayLeavesThePublishedDocumentUntou
 // Timer mode against a server that refuses the login, in the real window with real message
 // boxes that nobody answers: the first failure box stays open, and the program goes on trying
 // every period meanwhile. An end signal then answers the box and ends the program.
-TEST(TelviraUnattendedTest, TimerModeGoesOnTryingWhileTheFirstFailureBoxStaysOpen) {
-  Home home;
-  const std::string refusal = EnterPrivateNetwork();
-  if (!refusal.empty()) GTEST_SKIP() << refusal;
-  AddAdapter({"80.1.2.3"});
-  ServerProcess ftp("ftp_server.py",
-                    {"--root", home.ftpRoot, "--port", "21", "--user", "tester", "--password",
-                     "geheim", "--command-log", home / "ftp.log"});
-  home.WriteSettings({"127.0.0.1", "", "tester", "falsch"},
-                     {{"AccessType", "0"}, {"UpdateType", "1"}, {"LinkType", "1"}});
+TEST_F(TelviraUnattendedTest, TimerModeGoesOnTryingWhileTheFirstFailureBoxStaysOpen) {
+  ASSERT_NO_FATAL_FAILURE(Prepare("80.1.2.3", {}, "falsch", 1));
+  if (IsSkipped()) return;
 
   // No message log: the program's own boxes open (offscreen), and nobody answers them.
   Program telvira(home, {"TELVIRA_TICK_MS=20", "TELVIRA_TEST_MESSAGE_LOG"});
-  ASSERT_TRUE(WaitFor([&] {
-    return CountLines(Lines(ReadFileBytes(home / "ftp.log")), "PASS") >= 4;
-  })) << Diagnosis(home, telvira);
+  ASSERT_TRUE(WaitFor([&] { return CountLines(Commands(), "PASS") >= 4; }))
+      << Diagnosis(home, telvira);
   EXPECT_FALSE(fs::exists(home.ftpRoot + "/netmeeting.txt"));
 
   telvira.Signal(SIGTERM);
@@ -166,16 +163,9 @@ TEST(TelviraUnattendedTest, TimerModeGoesOnTryingWhileTheFirstFailureBoxStaysOpe
 
 // Dialling in with only a carrier-grade NAT address on the adapter: nothing is published, and
 // the status text says why.
-TEST(TelviraUnattendedTest, OnlyACarrierGradeNatAddressIsNotPublishedAndTheStatusSaysWhy) {
-  Home home;
-  const std::string refusal = EnterPrivateNetwork();
-  if (!refusal.empty()) GTEST_SKIP() << refusal;
-  AddAdapter({"100.64.5.6"});
-  ServerProcess ftp("ftp_server.py",
-                    {"--root", home.ftpRoot, "--port", "21", "--user", "tester", "--password",
-                     "geheim", "--command-log", home / "ftp.log"});
-  home.WriteSettings({"127.0.0.1", "", "tester", "geheim"},
-                     {{"AccessType", "0"}, {"UpdateType", "0"}, {"LinkType", "1"}});
+TEST_F(TelviraUnattendedTest, OnlyACarrierGradeNatAddressIsNotPublishedAndTheStatusSaysWhy) {
+  ASSERT_NO_FATAL_FAILURE(Prepare("100.64.5.6", {}, "geheim", 0));
+  if (IsSkipped()) return;
 
   Program telvira(home, {"TELVIRA_TICK_MS=20"}, {"--headless"});
   const std::string reason =

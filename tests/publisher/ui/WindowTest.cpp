@@ -186,8 +186,8 @@ class WindowTest : public ::testing::Test {
       return d;
     };
     options.services = {&eventPump, &beep, &clock, &settings, &random};
-    window =
-        std::make_unique<TelviraWindow>(NetworkPorts{&inet, &ftpWorker, &addresses}, std::move(options));
+    window = std::make_unique<TelviraWindow>(NetworkPorts{&inet, &ftpWorker, &addresses},
+                                             std::move(options));
   }
   void BuildAndLoad(int tickMs = 1000) {
     Build(tickMs);
@@ -354,13 +354,12 @@ TEST_F(WindowTest, TypedLoginReachesTheUploadAndTheStatusShowsItsSuccess) {
   Click(Find<QPushButton>("Command1_4"));
 
   EXPECT_TRUE(boxes.seen.empty());
-  EXPECT_EQ(ftp.calls, (std::vector<std::string>{
-                           "Open(ZKFTPSingleFileUpload)",
-                           "Connect(ftp.example.org,0,hans,geheim 123,passive=0)",
-                           "SetCurrentDirectory(htdocs)",
-                           "PutFile(.netmeeting.cnf.part,binary=1)",
-                           "RenameFile(.netmeeting.cnf.part,netmeeting.cnf)", "CloseConnection",
-                           "CloseInternet"}));
+  EXPECT_EQ(
+      ftp.calls,
+      (std::vector<std::string>{
+          "Open(ZKFTPSingleFileUpload)", "Connect(ftp.example.org,0,hans,geheim 123,passive=0)",
+          "SetCurrentDirectory(htdocs)", "PutFile(.netmeeting.cnf.part,binary=1)",
+          "RenameFile(.netmeeting.cnf.part,netmeeting.cnf)", "CloseConnection", "CloseInternet"}));
   ASSERT_EQ(ftp.uploads.size(), 1u);
   EXPECT_NE(ftp.uploads[0].bytes.find("\r\nConfName = 80.1.2.3\r\n"), std::string::npos);
   EXPECT_EQ(StatusShown(), "Die aktuelle IP lautet 80.1.2.3, IP-Daten hochgeladen [21:09:49]");
@@ -626,8 +625,8 @@ TEST_F(WindowTest, TheWindowAnswersWhileTheUploadRuns) {
     return d;
   };
   options.services = {&eventPump, &beep, &clock, &settings, &random};
-  window = std::make_unique<TelviraWindow>(NetworkPorts{&inet, &worker, &addresses},
-                                           std::move(options));
+  window =
+      std::make_unique<TelviraWindow>(NetworkPorts{&inet, &worker, &addresses}, std::move(options));
   window->Load();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window->window()));
 
