@@ -1,6 +1,10 @@
 #include "QtInetTransfer.h"
 
-#include <QHostInfo>
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -8,7 +12,10 @@
 #include <QUrl>
 #include <QVariant>
 #include <algorithm>
+#include <atomic>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "runtime/Cp1252.h"
@@ -69,11 +76,17 @@ QtInetTransfer::~QtInetTransfer() {
   StopAll();
 }
 
+// What a lookup's thread and the transfer share: the thread writes the address, then done.
+struct QtInetTransfer::Lookup {
+  std::atomic<bool> done{false};
+  std::string address;  // the first IPv4 address, "" when there is none
+};
+
 void QtInetTransfer::AbortLookup() {
-  // The lookup is left to end on its own: its answer no longer belongs to a request (the serial
-  // number has moved on) and is dropped. Aborting it would lose the functor that Qt holds for
-  // it, which Qt then never frees.
-  lookupId_ = -1;
+  // The thread ends on its own, whenever the name server answers; its answer is dropped. The
+  // program never waits for it, not even at its end.
+  lookupPoll_.stop();
+  lookup_.reset();
 }
 
 void QtInetTransfer::DropReply() {
@@ -124,19 +137,51 @@ void QtInetTransfer::Resolve(const QUrl& target, InetFailure noAddress) {
     }
     return;
   }
-  const std::uint64_t serial = serial_;
-  lookupId_ = QHostInfo::lookupHost(target.host(), &context_,
-                                    [this, serial, target, noAddress](const QHostInfo& info) {
-                                      if (serial != serial_ || !executing_) return;
-                                      lookupId_ = -1;
-                                      for (const QHostAddress& address : info.addresses()) {
-                                        if (address.protocol() == QAbstractSocket::IPv4Protocol) {
-                                          Request(target, address);
-                                          return;
-                                        }
-                                      }
-                                      Fail(InetError::Of(noAddress));
-                                    });
+  auto lookup = std::make_shared<Lookup>();
+  const std::string host = target.host().toStdString();
+  try {
+    std::thread([lookup, host] {
+      addrinfo hints{};
+      // Every family, the IPv4 ones taken: asked for IPv4 alone, the resolver would turn a
+      // name's IPv6 loopback address into 127.0.0.1.
+      hints.ai_family = AF_UNSPEC;
+      hints.ai_socktype = SOCK_STREAM;
+      addrinfo* found = nullptr;
+      if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0) {
+        for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
+          if (a->ai_family != AF_INET || a->ai_addr == nullptr) continue;
+          char text[INET_ADDRSTRLEN] = {};
+          const auto* in = reinterpret_cast<const sockaddr_in*>(a->ai_addr);
+          if (::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text) != nullptr) {
+            lookup->address = text;
+            break;
+          }
+        }
+        ::freeaddrinfo(found);
+      }
+      lookup->done.store(true, std::memory_order_release);
+    }).detach();
+  } catch (const std::system_error&) {
+    FailLater(InetFailure::kInternal);
+    return;
+  }
+  lookup_ = lookup;
+  QObject::disconnect(&lookupPoll_, nullptr, &context_, nullptr);
+  QObject::connect(&lookupPoll_, &QTimer::timeout, &context_,
+                   [this, target, noAddress] { LookAtLookup(target, noAddress); });
+  lookupPoll_.start(10);
+}
+
+void QtInetTransfer::LookAtLookup(QUrl target, InetFailure noAddress) {
+  if (!lookup_ || !lookup_->done.load(std::memory_order_acquire)) return;
+  const std::string address = lookup_->address;
+  AbortLookup();
+  if (!executing_) return;
+  if (address.empty()) {
+    Fail(InetError::Of(noAddress));
+  } else {
+    Request(target, QHostAddress(QString::fromStdString(address)));
+  }
 }
 
 void QtInetTransfer::Request(const QUrl& target, const QHostAddress& address) {

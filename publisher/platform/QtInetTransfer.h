@@ -83,6 +83,11 @@ class QtInetTransfer : public InetTransferPort {
   void StopAll();
   void AbortLookup();
   void DropReply();
+  // A lookup of the host's IPv4 addresses runs on a thread of its own (a hanging name server
+  // must hold up neither the request's time-out nor the end of the program); a timer of the
+  // user-interface thread looks for its answer.
+  struct Lookup;
+  void LookAtLookup(QUrl target, InetFailure noAddress);
 
   std::unique_ptr<QNetworkAccessManager> manager_;
   QObject context_;  // receiver of the posted events; going away with this object stops them
@@ -90,8 +95,9 @@ class QtInetTransfer : public InetTransferPort {
   QTimer deadline_;
   int timeoutMs_ = kDefaultTimeoutMs;
   bool executing_ = false;
-  std::uint64_t serial_ = 0;  // the request that events belong to
-  int lookupId_ = -1;         // the running name lookup
+  std::uint64_t serial_ = 0;        // the request that events belong to
+  std::shared_ptr<Lookup> lookup_;  // the running name lookup, shared with its thread
+  QTimer lookupPoll_;
   int redirectsLeft_ = 0;
   QUrl target_;  // the address of the running leg, with the host's name
   QByteArray body_;

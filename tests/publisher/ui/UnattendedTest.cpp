@@ -3,14 +3,20 @@
 // comes up later, a server that stalls while the program is asked to end, a server that breaks a
 // transfer off, a failing server while the first failure box stays open, and a PC whose adapter
 // has only a carrier-grade NAT address.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <optional>
 
+#include "PrivateNetwork.h"
 #include "TelviraProgram.h"
 
 namespace telvira {
@@ -115,6 +121,50 @@ TEST_F(TelviraUnattendedTest, AnEndSignalDuringAHangingUploadEndsTheProgramAtOnc
   EXPECT_EQ(home.Login(), "127.0.0.1\t\ttester\tgeheim\t");
   EXPECT_EQ(home.Setting("UpdateType"), "1");
   EXPECT_TRUE(DocumentsIn(home.programDir).empty());
+}
+
+// Behind a router, the echo service's name does not resolve: its name server never answers. An
+// end signal while the lookup hangs ends the program at once; nothing waits for the lookup.
+TEST_F(TelviraUnattendedTest, AnEndSignalWhileTheEchoServicesNameHangsEndsTheProgramAtOnce) {
+  if (!zk::fixtures::InPrivateNetwork()) {
+    const std::string refusal = zk::fixtures::PrivateNetworkRefusal();
+    if (!refusal.empty()) GTEST_SKIP() << refusal;
+    // The system's resolver would wait ten seconds for each of its two tries.
+    zk::fixtures::WriteFileBytes(home / "resolv.conf",
+                                 "nameserver 127.0.0.1\noptions timeout:5 attempts:2\n");
+    const auto run = zk::fixtures::RunTestInPrivateNetwork(
+        ZK_CURRENT_TEST_NAME(), {{home / "resolv.conf", "/etc/resolv.conf"}});
+    EXPECT_TRUE(zk::fixtures::PassedOneTest(run)) << run.out;
+    return;
+  }
+  // A name server that reads every question and answers none.
+  const int dns = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(53);
+  ASSERT_EQ(::bind(dns, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  home.WriteSettings({"127.0.0.1", "", "tester", "geheim"}, {{"AccessType", "1"},
+                                                             {"UpdateType", "1"},
+                                                             {"LinkType", "1"},
+                                                             {"EchoHost", "echo.hangs.test"}});
+  Program telvira(home, {"TELVIRA_TICK_MS=10"}, {"--headless"});
+  ASSERT_TRUE(telvira.WaitUntilRunning()) << Diagnosis(home, telvira);
+  // The first update (tick 30) asks the name server; it does not answer.
+  std::uint8_t question[512];
+  ASSERT_GT(::recv(dns, question, sizeof question, 0), 0);
+
+  const auto signalled = std::chrono::steady_clock::now();
+  telvira.Signal(SIGTERM);
+  ASSERT_EQ(telvira.WaitForExitCode(), 0) << Diagnosis(home, telvira);
+  const auto took = std::chrono::steady_clock::now() - signalled;
+  EXPECT_LT(took, std::chrono::seconds(5))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  std::printf(
+      "ended %lld ms after SIGTERM with the lookup hanging\n",
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+  EXPECT_EQ(home.Setting("EchoHost"), "echo.hangs.test");
+  ::close(dns);
 }
 
 // A transfer that the server breaks off midway: the published document stays as it was, and
