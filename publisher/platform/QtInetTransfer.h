@@ -7,8 +7,10 @@
 // Choices made here:
 // - IPv4 only. The address the echo service sees is the one that gets published, and that is
 //   an IPv4 address; on a line with both kinds the request would otherwise go out over IPv6 and
-//   be answered with that address. The host's name is looked up here (asynchronously, within
-//   the request's time-out) and the request goes to its first IPv4 address, with the name in
+//   be answered with that address. The host's name is looked up here, on a thread of its own
+//   that nobody waits for (within the request's time-out; a name server that never answers
+//   holds up neither this nor the end of the program), and the request goes to its first IPv4
+//   address, with the name in
 //   the Host header; an IPv4 address as host is used as it is. A host without an IPv4 address
 //   fails as kNameNotResolved.
 // - Plain HTTP only (any other scheme is kUnknownScheme): with an address in place of the name,
