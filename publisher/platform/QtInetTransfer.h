@@ -10,9 +10,8 @@
 //   be answered with that address. The host's name is looked up here, on a thread of its own
 //   that nobody waits for (within the request's time-out; a name server that never answers
 //   holds up neither this nor the end of the program), and the request goes to its first IPv4
-//   address, with the name in
-//   the Host header; an IPv4 address as host is used as it is. A host without an IPv4 address
-//   fails as kNameNotResolved.
+//   address, with the name in the Host header; an IPv4 address as host is used as it is. A
+//   host without an IPv4 address fails as kNameNotResolved.
 // - Plain HTTP only (any other scheme is kUnknownScheme): with an address in place of the name,
 //   a secure connection could not check the server's certificate.
 // - Redirects are followed here, at most 5, each again over IPv4 and only to http; one that
