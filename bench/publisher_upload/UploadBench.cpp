@@ -18,6 +18,17 @@ extern char** environ;
 
 namespace {
 
+// The test server's plain FTP login.
+telvira::FtpLogin TestLogin(int port, bool passive) {
+  telvira::FtpLogin login;
+  login.host = "127.0.0.1";
+  login.port = port;
+  login.user = "tester";
+  login.password = "geheim";
+  login.passive = passive;
+  return login;
+}
+
 using zk::fixtures::ServerProcess;
 using zk::fixtures::TempDir;
 
@@ -55,7 +66,7 @@ void BM_CurlFtpClientPublication(benchmark::State& state) {
   for (auto _ : state) {
     telvira::CurlFtpClient client;
     const bool ok = client.Open("ZKFTPSingleFileUpload") &&
-                    client.Connect("127.0.0.1", site.server->port(), "tester", "geheim", !active) &&
+                    client.Connect(TestLogin(site.server->port(), !active)) &&
                     client.SetCurrentDirectory("htdocs") &&
                     client.PutFile(site.localFile, "netmeeting.cnf", true);
     const int error = telvira::InetFailureNumber(client.LastFailure());
@@ -112,7 +123,7 @@ int main(int argc, char** argv) {
   Site& site = TheSite();
   telvira::CurlFtpClient warmUp;
   if (!(warmUp.Open("ZKFTPSingleFileUpload") &&
-        warmUp.Connect("127.0.0.1", site.server->port(), "tester", "geheim", true) &&
+        warmUp.Connect(TestLogin(site.server->port(), true)) &&
         warmUp.PutFile(site.localFile, "warm-up.cnf", true))) {
     return 1;
   }

@@ -44,7 +44,39 @@ constexpr Entry kEntries[] = {
     {InetFailure::kResponseTooLong, 12152, nullptr,
      "Ungültige Serverantwort (länger als 65536 Bytes)"},
     {InetFailure::kRedirectFailed, 12156, nullptr, "Umleitung fehlgeschlagen"},
-    {InetFailure::kSecureChannel, 12157, nullptr, "Fehler im sicheren Kanal"},
+    {InetFailure::kSecureChannel, 12157,
+     "Es konnte keine verschlüsselte Verbindung mit dem Server aufgebaut werden (der Server "
+     "bietet kein AUTH TLS an oder die Aushandlung schlug fehl). Wählen Sie eine Übertragung, "
+     "die der Server anbietet.",
+     "Fehler im sicheren Kanal"},
+    {InetFailure::kCertificateUntrusted, 12045,
+     "Das Zertifikat des Servers ist nicht vertrauenswürdig: Keine bekannte "
+     "Zertifizierungsstelle hat es ausgestellt. Es wurde nichts gesendet. Hat der Anbieter eine "
+     "eigene Zertifizierungsstelle oder ein selbst signiertes Zertifikat, tragen Sie dessen "
+     "PEM-Datei unter \"CaFile\" ein (Option --ca-file).",
+     "Zertifikat nicht vertrauenswürdig (PEM-Datei unter \"CaFile\" bzw. --ca-file eintragen)"},
+    {InetFailure::kCertificateNameMismatch, 12038,
+     "Das Zertifikat des Servers gilt nicht für diesen Servernamen. Es wurde nichts gesendet. "
+     "Geben Sie den Namen ein, für den das Zertifikat ausgestellt ist.",
+     "Zertifikat gilt nicht für diesen Namen (den Namen aus dem Zertifikat verwenden)"},
+    {InetFailure::kCertificateDate, 12037,
+     "Das Zertifikat des Servers ist abgelaufen oder noch nicht gültig. Es wurde nichts "
+     "gesendet. Prüfen Sie die Uhrzeit des PCs oder bitten Sie den Anbieter um ein gültiges "
+     "Zertifikat.",
+     "Zertifikat abgelaufen oder noch nicht gültig (Uhrzeit prüfen)"},
+    {InetFailure::kCaFileUnusable, 12169,
+     "Die Zertifikatsdatei unter \"CaFile\" (Option --ca-file) kann nicht gelesen werden oder "
+     "enthält kein Zertifikat im PEM-Format. Es wurde nichts gesendet.",
+     "Zertifikatsdatei unter \"CaFile\" unlesbar oder ohne PEM-Zertifikat"},
+    {InetFailure::kHostKeyUnknown, 12230,
+     "Der Host-Schlüssel des SSH-Servers ist unbekannt. Es wurde nichts gesendet. Prüfen Sie den "
+     "Fingerabdruck beim Anbieter und nehmen Sie den Schlüssel in ~/.ssh/known_hosts auf.",
+     nullptr},
+    {InetFailure::kHostKeyChanged, 12231,
+     "Der Host-Schlüssel des SSH-Servers hat sich geändert. Es wurde nichts gesendet. Prüfen Sie "
+     "den Fingerabdruck beim Anbieter; ist der neue Schlüssel echt, ersetzen Sie den alten "
+     "Eintrag in ~/.ssh/known_hosts.",
+     nullptr},
     {InetFailure::kHttpStatus, 0, nullptr, nullptr},
 };
 
@@ -82,6 +114,20 @@ std::string InetError::Text() const {
   }
   const Entry* e = Find(failure);
   return e && e->echoText ? std::string(e->echoText) : std::string();
+}
+
+bool IsTrustFailure(InetFailure failure) {
+  switch (failure) {
+    case InetFailure::kCertificateUntrusted:
+    case InetFailure::kCertificateNameMismatch:
+    case InetFailure::kCertificateDate:
+    case InetFailure::kCaFileUnusable:
+    case InetFailure::kHostKeyUnknown:
+    case InetFailure::kHostKeyChanged:
+      return true;
+    default:
+      return false;
+  }
 }
 
 std::string EchoFailureLine(const InetError& error) {

@@ -20,6 +20,9 @@ class InetTransferPort {
   // Raised with the new state number; the logic listens.
   zk::Event<int> onStateChanged;
 
+  // Certificates (PEM file) trusted for https besides the system's; empty: the system's only.
+  // Applies from the next Execute on.
+  virtual void SetCaFile(const std::string& caFile) = 0;
   virtual void Execute(const std::string& url) = 0;
   virtual bool StillExecuting() const = 0;
   // Ends the running request; no state event of it follows. The logic waits (letting events
@@ -37,6 +40,26 @@ class InetTransferPort {
   virtual InetError LastFailure() const = 0;
 };
 
+// How the upload reaches the web space: plain FTP, FTP with explicit TLS (AUTH TLS before the
+// login, login and data encrypted, the server's certificate and name checked), or SSH file
+// transfer (password login, the server's host key checked against the user's known_hosts).
+enum class FtpTransport { kFtp, kFtps, kSftp };
+
+// Everything a client needs to log in.
+struct FtpLogin {
+  FtpTransport transport = FtpTransport::kFtp;
+  std::string host;  // a name or an address (IPv6 without brackets)
+  int port = 0;      // 0: the transport's default port (21, 21, 22)
+  std::string user;
+  std::string password;
+  bool passive = true;  // FTP and FTPS only
+  // Certificates (PEM) trusted for FTPS besides the system's; empty: the system's only.
+  std::string caFile;
+  // The known_hosts file that SFTP checks the server's host key against (hashed entries and
+  // "[host]:port" entries included).
+  std::string knownHostsFile;
+};
+
 // An FTP client driven step by step, like the Internet functions: open, connect and log in,
 // change directory, store one file, rename or delete a file, close. Each failing step leaves
 // what went wrong and the server's last reply for the failure text. A client serves one thread
@@ -45,14 +68,14 @@ class FtpClientPort {
  public:
   virtual ~FtpClientPort() = default;
   virtual bool Open(const std::string& agent) = 0;
-  // Port 0 means the service's default port (21).
-  virtual bool Connect(const std::string& server, int port, const std::string& user,
-                       const std::string& password, bool passive) = 0;
+  // Connects and logs in over the login's transport. Nothing of the login is sent before the
+  // server proved who it is (certificate or host key) on a secure transport.
+  virtual bool Connect(const FtpLogin& login) = 0;
   virtual bool SetCurrentDirectory(const std::string& dir) = 0;
   virtual bool PutFile(const std::string& localFile, const std::string& remoteFile,
                        bool binary) = 0;
   // Renames a file of the current remote directory (RNFR from, RNTO to); an existing file of
-  // the new name is replaced where the server allows it.
+  // the new name is replaced (in one step where the server allows it).
   virtual bool RenameFile(const std::string& from, const std::string& to) = 0;
   // Deletes a file of the current remote directory (DELE).
   virtual bool DeleteFile(const std::string& name) = 0;
@@ -63,7 +86,9 @@ class FtpClientPort {
   virtual void Abort() = 0;
   // What made the step that failed last go wrong (kNone while nothing has failed).
   virtual InetFailure LastFailure() const = 0;
-  // The server's last response text (its reply lines), which explains kServerRefused.
+  // The server's last response text (its reply lines), which explains kServerRefused; for a
+  // certificate or host key that is not trusted, what was presented (the host key's SHA256
+  // fingerprint) and how to trust it.
   virtual std::string LastResponseInfo() const = 0;
 };
 

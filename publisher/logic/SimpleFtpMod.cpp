@@ -77,7 +77,13 @@ bool SimpleFtpMod::FtpSingleFileUpload(const std::string& server, const std::str
     ftp_.CloseInternet();
     return true;
   }
-  if (!ftp_.Connect(host, port, user, password, !activeMode)) {
+  FtpLogin login;
+  login.host = host;
+  login.port = port;
+  login.user = user;
+  login.password = password;
+  login.passive = !activeMode;
+  if (!ftp_.Connect(login)) {
     fail("InternetConnect");
     ftp_.CloseInternet();
     return true;

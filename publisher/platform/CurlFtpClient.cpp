@@ -165,9 +165,9 @@ InetFailure CurlFtpClient::LastFailure() const { return session_->lastFailure; }
 std::string CurlFtpClient::LastResponseInfo() const { return session_->lastReply; }
 
 bool CurlFtpClient::Open(const std::string& agent) { return session_->Open(agent); }
-bool CurlFtpClient::Connect(const std::string& server, int port, const std::string& user,
-                            const std::string& password, bool passive) {
-  return session_->Connect(server, port, user, password, passive);
+bool CurlFtpClient::Connect(const FtpLogin& login) {
+  if (login.transport != FtpTransport::kFtp) return session_->Fail(InetFailure::kInvalidParameter);
+  return session_->Connect(login.host, login.port, login.user, login.password, login.passive);
 }
 bool CurlFtpClient::SetCurrentDirectory(const std::string& dir) {
   return session_->SetCurrentDirectory(dir);

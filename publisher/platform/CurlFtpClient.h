@@ -34,8 +34,8 @@ class CurlFtpClient : public FtpClientPort {
   const Timeouts& GetTimeouts() const;
 
   bool Open(const std::string& agent) override;
-  bool Connect(const std::string& server, int port, const std::string& user,
-               const std::string& password, bool passive) override;
+  // Plain FTP only for now; any other transport fails with kInvalidParameter.
+  bool Connect(const FtpLogin& login) override;
   bool SetCurrentDirectory(const std::string& dir) override;
   bool PutFile(const std::string& localFile, const std::string& remoteFile, bool binary) override;
   bool RenameFile(const std::string& from, const std::string& to) override;

@@ -61,6 +61,7 @@ class QtInetTransfer : public InetTransferPort {
   void SetTimeoutMs(int ms) { timeoutMs_ = ms; }
   int TimeoutMs() const { return timeoutMs_; }
 
+  void SetCaFile(const std::string& caFile) override { caFile_ = caFile; }
   void Execute(const std::string& url) override;
   bool StillExecuting() const override { return executing_; }
   void Cancel() override;
@@ -104,6 +105,7 @@ class QtInetTransfer : public InetTransferPort {
   QByteArray body_;
   qsizetype readPos_ = 0;
   InetError failure_;
+  std::string caFile_;
 };
 
 }  // namespace telvira

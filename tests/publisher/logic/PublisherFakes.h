@@ -48,6 +48,8 @@ class FakeInetTransfer : public InetTransferPort {
   std::vector<int> chunkSizes;
   InetError failure;  // what the last request reports as gone wrong
 
+  std::string caFile;  // the last SetCaFile
+  void SetCaFile(const std::string& file) override { caFile = file; }
   void Execute(const std::string& url) override {
     Log(journal, "Inet.Execute");
     executed.push_back(url);
@@ -115,12 +117,14 @@ class FakeFtpClient : public FtpClientPort {
   const std::string* watchedResult = nullptr;
   std::vector<std::string> resultAtStep;
   std::function<void(const Upload&)> onPutFile;
+  FtpLogin lastLogin;  // what the last Connect was given
 
   bool Open(const std::string& agent) override { return Step("Open", "Open(" + agent + ")"); }
-  bool Connect(const std::string& server, int port, const std::string& user,
-               const std::string& password, bool passive) override {
-    return Step("Connect", "Connect(" + server + "," + std::to_string(port) + "," + user + "," +
-                               password + ",passive=" + (passive ? "1" : "0") + ")");
+  bool Connect(const FtpLogin& login) override {
+    lastLogin = login;
+    return Step("Connect", "Connect(" + login.host + "," + std::to_string(login.port) + "," +
+                               login.user + "," + login.password +
+                               ",passive=" + (login.passive ? "1" : "0") + ")");
   }
   bool SetCurrentDirectory(const std::string& dir) override {
     return Step("SetCurrentDirectory", "SetCurrentDirectory(" + dir + ")");

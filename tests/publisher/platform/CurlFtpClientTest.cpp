@@ -38,6 +38,18 @@ using zk::fixtures::WriteFileBytes;
 constexpr const char* kUser = "tester";
 constexpr const char* kPassword = "geheim";
 
+// Connects over plain FTP.
+bool ConnectFtp(FtpClientPort& client, const std::string& host, int port, const std::string& user,
+                const std::string& password, bool passive) {
+  FtpLogin login;
+  login.host = host;
+  login.port = port;
+  login.user = user;
+  login.password = password;
+  login.passive = passive;
+  return client.Connect(login);
+}
+
 // The steps of one upload, as the upload operation drives them. Returns the name of the step
 // that failed, or an empty text.
 struct UploadRequest {
@@ -75,7 +87,7 @@ UploadOutcome RunUpload(CurlFtpClient& client, const UploadRequest& r) {
     fail("Open");
     return out;
   }
-  if (!client.Connect(r.server, r.port, r.user, r.password, !r.active)) {
+  if (!ConnectFtp(client, r.server, r.port, r.user, r.password, !r.active)) {
     fail("Connect");
   } else if (!r.remoteDir.empty() && !client.SetCurrentDirectory(r.remoteDir)) {
     fail("SetCurrentDirectory");
@@ -420,10 +432,10 @@ TEST_F(FtpClientTest, StepsOutOfOrderFailWithoutTouchingTheNetwork) {
   EXPECT_EQ(client_.LastFailure(), InetFailure::kInvalidHandle);
   EXPECT_FALSE(client_.DeleteFile("x.txt"));
   EXPECT_EQ(client_.LastFailure(), InetFailure::kInvalidHandle);
-  EXPECT_FALSE(client_.Connect("127.0.0.1", 70000, kUser, kPassword, true));
+  EXPECT_FALSE(ConnectFtp(client_, "127.0.0.1", 70000, kUser, kPassword, true));
   EXPECT_EQ(client_.LastFailure(), InetFailure::kInvalidParameter);
   client_.CloseInternet();
-  EXPECT_FALSE(client_.Connect("127.0.0.1", 21, kUser, kPassword, true));
+  EXPECT_FALSE(ConnectFtp(client_, "127.0.0.1", 21, kUser, kPassword, true));
   EXPECT_EQ(client_.LastFailure(), InetFailure::kInvalidHandle);
   EXPECT_EQ(NumberAndText(client_.LastFailure()), "6 Das Handle ist ungültig.\r\n");
 }
@@ -498,7 +510,7 @@ bool WaitUntil(const std::function<bool()>& done,
 // Opens a session on the test's server, in dir when it is not empty.
 ::testing::AssertionResult OpenSession(CurlFtpClient& client, int port, const std::string& dir) {
   if (!client.Open("ZKFTPSingleFileUpload") ||
-      !client.Connect("127.0.0.1", port, kUser, kPassword, true) ||
+      !ConnectFtp(client, "127.0.0.1", port, kUser, kPassword, true) ||
       (!dir.empty() && !client.SetCurrentDirectory(dir))) {
     return ::testing::AssertionFailure()
            << NumberAndText(client.LastFailure()) << client.LastResponseInfo();
@@ -694,14 +706,14 @@ TEST_F(FtpClientTest, AServerThatComesUpLaterIsReachedByTheNextSession) {
   StartServer({"--down-until-file", up});
   CurlFtpClient client;
   ASSERT_TRUE(client.Open("ZKFTPSingleFileUpload"));
-  EXPECT_FALSE(client.Connect("127.0.0.1", server_->port(), kUser, kPassword, true));
+  EXPECT_FALSE(ConnectFtp(client, "127.0.0.1", server_->port(), kUser, kPassword, true));
   EXPECT_EQ(client.LastFailure(), InetFailure::kCannotConnect);
   client.CloseInternet();
   WriteFileBytes(up, "");
   bool reached = false;
   ASSERT_TRUE(WaitUntil([&] {  // the server takes a moment to come up
     reached = client.Open("ZKFTPSingleFileUpload") &&
-              client.Connect("127.0.0.1", server_->port(), kUser, kPassword, true);
+              ConnectFtp(client, "127.0.0.1", server_->port(), kUser, kPassword, true);
     if (!reached) {
       EXPECT_EQ(client.LastFailure(), InetFailure::kCannotConnect);
     }
@@ -749,7 +761,7 @@ StepsOutcome RunSteps(CurlFtpClient& client, const std::string& server, int port
     return ok;
   };
   step("Open", client.Open("ZKFTPSingleFileUpload")) &&
-      step("Connect", client.Connect(server, port, kUser, kPassword, true)) &&
+      step("Connect", ConnectFtp(client, server, port, kUser, kPassword, true)) &&
       step("SetCurrentDirectory", client.SetCurrentDirectory("htdocs")) &&
       step("PutFile", client.PutFile(local, ".x.part", true)) &&
       step("RenameFile", client.RenameFile(".x.part", "x")) &&
@@ -769,7 +781,7 @@ void ExpectEveryLaterStepCancelled(CurlFtpClient& client, const std::string& loc
       {"PutFile", [&] { return client.PutFile(local, "y", true); }},
       {"RenameFile", [&] { return client.RenameFile("a", "b"); }},
       {"DeleteFile", [&] { return client.DeleteFile("a"); }},
-      {"Connect", [&] { return client.Connect("127.0.0.1", port, kUser, kPassword, true); }},
+      {"Connect", [&] { return ConnectFtp(client, "127.0.0.1", port, kUser, kPassword, true); }},
       {"Open", [&] { return client.Open("ZKFTPSingleFileUpload"); }},
   };
   for (const auto& call : calls) {

@@ -28,6 +28,19 @@
 namespace telvira {
 namespace {
 
+constexpr const char* kUser = "tester";
+constexpr const char* kPassword = "geheim";
+
+// A plain FTP login of the test server's user.
+FtpLogin Login(const std::string& host, int port) {
+  FtpLogin login;
+  login.host = host;
+  login.port = port;
+  login.user = kUser;
+  login.password = kPassword;
+  return login;
+}
+
 using namespace std::chrono_literals;
 using zk::fixtures::ReadFileBytes;
 using zk::fixtures::ServerProcess;
@@ -65,7 +78,7 @@ class BlockingClient : public FtpClientPort {
  public:
   explicit BlockingClient(std::shared_ptr<Gate> gate) : gate_(std::move(gate)) {}
   bool Open(const std::string&) override { return true; }
-  bool Connect(const std::string&, int, const std::string&, const std::string&, bool) override {
+  bool Connect(const FtpLogin&) override {
     std::unique_lock<std::mutex> lock(gate_->mutex);
     gate_->entered = true;
     gate_->stepThread = std::this_thread::get_id();
@@ -132,7 +145,7 @@ TEST(ThreadFtpWorkerTest, RunsTheJobOffTheCallersThreadWhileTheCallersEventLoopG
   auto written = std::make_shared<Written>();
   ASSERT_TRUE(worker.Start([written](FtpClientPort& ftp) {
     written->thread = std::this_thread::get_id();
-    written->connected = ftp.Connect("h", 0, "u", "p", true);  // until the caller's timer
+    written->connected = ftp.Connect(Login("h", 0));  // until the caller's timer
     for (int i = 0; i < 1000; ++i) written->numbers.push_back(i);
     written->text = "fertig";
   }));
@@ -165,7 +178,7 @@ TEST(ThreadFtpWorkerTest, RunsTheJobOffTheCallersThreadWhileTheCallersEventLoopG
 TEST(ThreadFtpWorkerTest, StartWhileAJobRunsIsRefusedAndRunsNothing) {
   BlockingFactory factory;
   ThreadFtpWorker worker(factory());
-  ASSERT_TRUE(worker.Start([](FtpClientPort& ftp) { ftp.Connect("h", 0, "u", "p", true); }));
+  ASSERT_TRUE(worker.Start([](FtpClientPort& ftp) { ftp.Connect(Login("h", 0)); }));
   ASSERT_TRUE(factory.gate->WaitEntered());
   auto secondRan = std::make_shared<std::atomic<bool>>(false);
   EXPECT_FALSE(worker.Start([secondRan](FtpClientPort&) { *secondRan = true; }));
@@ -214,7 +227,7 @@ TEST(ThreadFtpWorkerTest, CancelEndsRunningAtOnceAbortsTheClientAndDoesNotWaitFo
   auto ended = std::make_shared<std::promise<void>>();
   auto endedFuture = ended->get_future();
   ASSERT_TRUE(worker.Start([ended](FtpClientPort& ftp) {
-    ftp.Connect("h", 0, "u", "p", true);
+    ftp.Connect(Login("h", 0));
     ended->set_value();
   }));
   ASSERT_TRUE(factory.gate->WaitEntered());
@@ -241,7 +254,7 @@ TEST(ThreadFtpWorkerTest, DestroyingTheWorkerWithAHangingJobDoesNotWaitForIt) {
   auto ended = std::make_shared<std::promise<void>>();
   auto endedFuture = ended->get_future();
   ASSERT_TRUE(worker->Start([ended](FtpClientPort& ftp) {
-    ftp.Connect("h", 0, "u", "p", true);
+    ftp.Connect(Login("h", 0));
     ended->set_value();
   }));
   ASSERT_TRUE(factory.gate->WaitEntered());
@@ -256,9 +269,6 @@ TEST(ThreadFtpWorkerTest, DestroyingTheWorkerWithAHangingJobDoesNotWaitForIt) {
 }
 
 // ---- With the libcurl client and the FTP test server ------------------------------------------
-
-constexpr const char* kUser = "tester";
-constexpr const char* kPassword = "geheim";
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -301,7 +311,7 @@ FtpWorkerPort::Job UploadJob(std::shared_ptr<UploadShared> shared, int port, std
       return ok;
     };
     step("Open", ftp.Open("ZKFTPSingleFileUpload")) &&
-        step("Connect", ftp.Connect("127.0.0.1", port, kUser, kPassword, true)) &&
+        step("Connect", ftp.Connect(Login("127.0.0.1", port))) &&
         step("SetCurrentDirectory", ftp.SetCurrentDirectory("htdocs")) &&
         step("PutFile", ftp.PutFile(local, ".netmeeting.txt.part", true)) &&
         step("RenameFile", ftp.RenameFile(".netmeeting.txt.part", "netmeeting.txt"));
