@@ -60,6 +60,34 @@ std::string CheckedEchoHost(std::string_view configured) {
   return IsHostWithPort(host) ? host : std::string(zk::maker::kEchoHost);
 }
 
+std::string CheckedEchoUrl(std::string_view configured) {
+  const std::string url = TrimBlanks(configured);
+  if (url.size() > 2000) return {};
+  std::size_t schemeEnd = 0;
+  std::string scheme;
+  for (const char* s : {"http://", "https://"}) {
+    const std::string_view prefix(s);
+    if (url.size() > prefix.size() &&
+        ToUpperAscii(url.substr(0, prefix.size())) == ToUpperAscii(prefix)) {
+      schemeEnd = prefix.size();
+      scheme = s;
+    }
+  }
+  if (schemeEnd == 0) return {};
+  std::string rest = url.substr(schemeEnd);
+  const auto fragment = rest.find('#');
+  if (fragment != std::string::npos) rest.erase(fragment);
+  const auto pathStart = rest.find_first_of("/?");
+  const std::string host = rest.substr(0, pathStart);
+  if (!IsHostWithPort(host)) return {};
+  const std::string path =
+      pathStart == std::string::npos ? std::string("/") : rest.substr(pathStart);
+  for (const char c : path) {
+    if (c <= ' ' || c > '~') return {};
+  }
+  return scheme + host + (path.front() == '?' ? "/" + path : path);
+}
+
 std::string EchoRequestUrl(const std::string& host) {
   // The product tag "tlv" and the protocol digit "2" form the query.
   return zk::FormatTemplate("http://" + host + "/cgi-bin/tlv_tell_ip.pl?%1%2", {"tlv", "2"});

@@ -15,6 +15,12 @@ bool IsHeldBackEchoFailure(std::string_view text);
 // request's path or query, so the maker's host stands in for it, as for an empty text.
 std::string CheckedEchoHost(std::string_view configured);
 
+// The configured echo address ("EchoUrl") when it is a whole http:// or https:// address (the
+// scheme in any case) whose host passes as CheckedEchoHost's does, followed by nothing or by a
+// path and query of printable ASCII without blanks (a fragment is dropped); otherwise the empty
+// text.
+std::string CheckedEchoUrl(std::string_view configured);
+
 // "http://" + host + "/cgi-bin/tlv_tell_ip.pl?tlv2", filled in by the template formatter.
 std::string EchoRequestUrl(const std::string& host);
 

@@ -22,6 +22,12 @@ Main::Main(MainPorts ports)
       dynIp_(ports_.addresses, ports_.messageBox, [this] { EndAtOnce(); }),
       echoHost_(zk::maker::kEchoHost) {
   FtpTB[3].SetMasked(true);
+  for (const char* transport : kFtpTransports) FtpTransportLst.AddItem(transport);
+  FtpTransportLst.SetListIndex(0);
+  for (int i = 0; i < static_cast<int>(FtpTB.size()); ++i) {
+    connections_ +=
+        FtpTB[static_cast<std::size_t>(i)].onChange.Connect([this, i] { FtpTB_Change(i); });
+  }
   connections_ += UpdateTypOpt.onClick.Connect([this](int index) { UpdateTypOpt_Click(index); });
   connections_ += AccessTypOpt.onClick.Connect([this](int index) { AccessTypOpt_Click(index); });
   connections_ += LinkTypOpt.onClick.Connect([this](int index) { LinkTypOpt_Click(index); });
@@ -42,6 +48,39 @@ Main::Main(MainPorts ports)
 }
 
 Main::~Main() = default;
+
+void Main::FtpTB_Change(int index) {
+  zk::TextBox& field = FtpTB.at(static_cast<std::size_t>(index));
+  std::string text = field.Text();
+  if (text.find('\t') != std::string::npos) {
+    // A TAB separates the fields in the stored login: it never enters one.
+    text.erase(std::remove(text.begin(), text.end(), '\t'), text.end());
+    SetStatus("Tabulatorzeichen sind in den FTP-Angaben nicht erlaubt und wurden entfernt.");
+    field.SetText(text);  // raises this event again, with the clean text
+    return;
+  }
+  FtpTransport transport = FtpTransport::kFtp;
+  std::string rest;
+  if (index == 0 && SplitFtpScheme(text, transport, rest)) {
+    FtpTransportLst.SetListIndex(static_cast<int>(transport));
+    field.SetText(rest);
+  }
+}
+
+FtpTransport Main::SelectedTransport() const {
+  switch (FtpTransportLst.ListIndex()) {
+    case 1:
+      return FtpTransport::kFtps;
+    case 2:
+      return FtpTransport::kSftp;
+    default:
+      return FtpTransport::kFtp;
+  }
+}
+
+std::string Main::FtpServerWithScheme() const {
+  return FtpSchemePrefix(SelectedTransport()) + FtpTB[0].Text();
+}
 
 // ---- Window events ----------------------------------------------------------------------
 

@@ -58,6 +58,11 @@ class Main : public zk::FormEvents {
                                   zk::Label{"FTP-Verzeichnis (opt.): "},
                                   zk::Label{"FTP-Benutzername: "}, zk::Label{"FTP-Passwort: "}};
   std::array<zk::TextBox, 4> FtpTB;
+  // How the upload reaches the server, beside its name: the entries of kFtpTransports. A
+  // scheme typed or pasted before the server name ("sftp://...") selects its entry and leaves
+  // the field; the stored login keeps the choice as that scheme before the name.
+  zk::ListBox FtpTransportLst;
+  static constexpr const char* kFtpTransports[] = {"FTP", "FTPS (FTP mit TLS)", "SFTP (SSH)"};
   zk::Label ControlFrame{"Steuerung"};
   std::array<zk::Button, 5> Command1{zk::Button{"&Ausblenden"}, zk::Button{"&Ende"},
                                      zk::Button{"&Info"}, zk::Button{"&Hilfe"},
@@ -100,6 +105,9 @@ class Main : public zk::FormEvents {
   void Image2_Click();
   // The transfer control's state-change event (11 error, 12 response completed).
   void InetCtrl_StateChanged(int state);
+  // A field of the login changed: a TAB goes (with a status text), a scheme before the server
+  // name selects the transport.
+  void FtpTB_Change(int index);
 
   // ---- Update cycle ---------------------------------------------------------------------
   void RunIpUpdate();
@@ -113,6 +121,21 @@ class Main : public zk::FormEvents {
   void SettingsLoadSave(std::int32_t mode);
   // The IP-echo service's host ("EchoHost" in the settings, else the maker's).
   const std::string& EchoHost() const { return echoHost_; }
+  // The IP-echo service's whole address ("EchoUrl"; an http or https address, empty: the
+  // host's built-in address). SetEchoUrl takes an address that CheckedEchoUrl accepts (or an
+  // empty one) and returns false for any other, which changes nothing.
+  const std::string& EchoUrl() const { return echoUrl_; }
+  bool SetEchoUrl(const std::string& url);
+  // The certificates (PEM file) trusted besides the system's, for FTPS and the echo service
+  // ("CaFile"; empty: none).
+  const std::string& CaFile() const { return caFile_; }
+  void SetCaFile(const std::string& file);
+  // The address the echo request goes to.
+  std::string EchoRequestAddress() const;
+  // The transport that FtpTransportLst selects.
+  FtpTransport SelectedTransport() const;
+  // The server as the upload takes it: the transport's scheme and the server field.
+  std::string FtpServerWithScheme() const;
 
   // ---- IP-echo request ------------------------------------------------------------------
   void InetCtrlProcessReceivedData(const std::string& sData, bool bDataOK);
@@ -168,6 +191,8 @@ class Main : public zk::FormEvents {
   zk::Connections connections_;
   DynIpMod dynIp_;
   std::string echoHost_;
+  std::string echoUrl_;
+  std::string caFile_;
   std::vector<std::string> openNotices_;  // the texts of the notices that are open right now
   std::string trayToolTip_;               // what the tray icon says, when it is not the name
   std::string publishedFor_;

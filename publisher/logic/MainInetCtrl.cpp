@@ -13,7 +13,7 @@ constexpr int kChunkSize = 1024;
 
 }  // namespace
 
-void Main::StartEchoRequest() { ports_.inetCtrl.Execute(EchoRequestUrl(echoHost_)); }
+void Main::StartEchoRequest() { ports_.inetCtrl.Execute(EchoRequestAddress()); }
 
 bool Main::InetCtrlBusy() const {
   return inetReading_ || inetWaiting_ || ports_.inetCtrl.StillExecuting();
@@ -23,7 +23,14 @@ void Main::InetCtrl_StateChanged(int state) {
   if (Ended()) return;
   auto& inet = ports_.inetCtrl;
   if (state == kInetStateError) {
-    InetCtrlProcessReceivedData(EchoFailureLine(inet.LastFailure()), false);
+    const InetError error = inet.LastFailure();
+    if (IsTrustFailure(error.failure)) {
+      // Nothing gets better by waiting: the user has to act, so the status says what to do.
+      SetStatus("Dem IP-Server wird nicht vertraut, nichts wurde gesendet [" +
+                ports_.clock.SystemTimeText(ports_.clock.Now()) + "]: " + error.Text());
+      ShowFailureInTray("IP-Server: Zertifikat nicht akzeptiert");
+    }
+    InetCtrlProcessReceivedData(EchoFailureLine(error), false);
   } else if (state == kInetStateResponseCompleted) {
     if (inetReading_) return;  // the answer is being read already
     inetReading_ = true;

@@ -5,6 +5,7 @@
 
 #include "IpDocument.h"
 #include "Main.h"
+#include "runtime/App.h"
 #include "runtime/BusyScope.h"
 
 namespace telvira {
@@ -55,11 +56,13 @@ void Main::PublishIpDocument(const std::string& ip) {
   bool started = false;
   {
     const zk::BusyScope busy(uploadBusy_);
-    started = ports_.ftpWorker.Start([outcome, server = FtpTB[0].Text(), user = FtpTB[2].Text(),
-                                      password = FtpTB[3].Text(), localPath,
-                                      remoteDir = FtpTB[1].Text(),
-                                      remoteFile = document.fileName](FtpClientPort& ftp) {
+    SimpleFtpMod::Trust trust{caFile_, zk::App().Folders().home + "/.ssh/known_hosts"};
+    started = ports_.ftpWorker.Start([outcome, server = FtpServerWithScheme(),
+                                      user = FtpTB[2].Text(), password = FtpTB[3].Text(), localPath,
+                                      remoteDir = FtpTB[1].Text(), remoteFile = document.fileName,
+                                      trust = std::move(trust)](FtpClientPort& ftp) {
       SimpleFtpMod upload(ftp);
+      upload.SetTrust(trust);
       outcome->failed = upload.FtpSingleFileUpload(server, user, password, true, true, localPath,
                                                    remoteDir, remoteFile, outcome->result);
     });

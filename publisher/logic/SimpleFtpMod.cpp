@@ -43,6 +43,58 @@ bool ParseFtpServer(const std::string& field, std::string& host, int& port) {
   return ParsePort(field.substr(colon + 1), port);
 }
 
+namespace {
+
+struct Scheme {
+  const char* prefix;
+  FtpTransport transport;
+};
+constexpr Scheme kSchemes[] = {{"ftp://", FtpTransport::kFtp},
+                               {"ftps://", FtpTransport::kFtps},
+                               {"sftp://", FtpTransport::kSftp}};
+
+bool StartsWithNoCase(const std::string& text, const char* prefix) {
+  std::size_t i = 0;
+  for (; prefix[i] != 0; ++i) {
+    if (i >= text.size() ||
+        std::tolower(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(prefix[i]))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool SplitFtpScheme(const std::string& field, FtpTransport& transport, std::string& rest) {
+  for (const Scheme& s : kSchemes) {
+    if (StartsWithNoCase(field, s.prefix)) {
+      transport = s.transport;
+      rest = field.substr(std::char_traits<char>::length(s.prefix));
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string FtpSchemePrefix(FtpTransport transport) {
+  return transport == FtpTransport::kFtp    ? std::string()
+         : transport == FtpTransport::kFtps ? std::string("ftps://")
+                                            : std::string("sftp://");
+}
+
+bool ParseFtpServer(const std::string& field, FtpTransport& transport, std::string& host,
+                    int& port) {
+  transport = FtpTransport::kFtp;
+  std::string rest = field;
+  if (!SplitFtpScheme(field, transport, rest)) {
+    if (field.find("://") != std::string::npos) return false;  // a scheme of something else
+  } else if (!rest.empty() && rest.back() == '/') {
+    rest.pop_back();
+  }
+  if (rest.find('/') != std::string::npos) return false;
+  return ParseFtpServer(rest, host, port);
+}
+
 std::string TemporaryRemoteName(const std::string& remoteFile) {
   return "." + remoteFile + ".part";
 }
@@ -72,12 +124,16 @@ bool SimpleFtpMod::FtpSingleFileUpload(const std::string& server, const std::str
 
   std::string host;
   int port = 0;
-  if (!ParseFtpServer(server, host, port)) {
+  FtpTransport transport = FtpTransport::kFtp;
+  if (!ParseFtpServer(server, transport, host, port)) {
     result = failText(InetFailureNumber(InetFailure::kInvalidParameter), "InternetConnect");
     ftp_.CloseInternet();
     return true;
   }
   FtpLogin login;
+  login.transport = transport;
+  login.caFile = trust_.caFile;
+  login.knownHostsFile = trust_.knownHostsFile;
   login.host = host;
   login.port = port;
   login.user = user;
@@ -134,8 +190,12 @@ bool SimpleFtpMod::FtpSingleFileUpload(const std::string& server, const std::str
 std::string SimpleFtpMod::FtpErrorText(std::int32_t number, const std::string& operation) {
   std::string text =
       operation + " error code: " + std::to_string(number) + " Message: " + FtpSystemText(number);
-  if (number == InetFailureNumber(InetFailure::kServerRefused)) {
-    text += "\r\n" + zk::CutAtNul(ftp_.LastResponseInfo());
+  const InetFailure last = ftp_.LastFailure();
+  const bool explained = number == InetFailureNumber(InetFailure::kServerRefused) ||
+                         (IsTrustFailure(last) && number == InetFailureNumber(last));
+  const std::string info = zk::CutAtNul(ftp_.LastResponseInfo());
+  if (explained && (!info.empty() || number == InetFailureNumber(InetFailure::kServerRefused))) {
+    text += "\r\n" + info;
   }
   return text;
 }

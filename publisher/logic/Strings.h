@@ -32,15 +32,17 @@ inline std::string ToUpperAscii(std::string_view text) {
   return out;
 }
 
-// Replaces every occurrence of secret in text by asterisks. Secrets shorter than four
-// characters are left alone: masking every "a" of a message would garble it and give the
-// secret away all the same.
-inline std::string MaskSecret(std::string text, std::string_view secret) {
-  if (secret.size() < 4) return text;
-  for (auto pos = text.find(secret); pos != std::string::npos; pos = text.find(secret, pos + 8)) {
-    text.replace(pos, secret.size(), "********");
-  }
-  return text;
-}
+// Replaces the secret in text by asterisks, in every form a message may quote it in: as it is
+// (UTF-8), percent-encoded (as in an address) and with its UTF-8 bytes read as Windows-1252
+// (as a peer that knows no UTF-8 sends it back). A secret of four characters or more goes
+// wherever it stands; a shorter one (masking every "a" of a message would garble it) where it
+// stands alone, between characters that are no letters or digits. An empty secret changes
+// nothing.
+std::string MaskSecret(std::string text, std::string_view secret);
+
+// Every byte but ASCII letters, digits and "-._~" as "%" and two upper-case hex digits.
+std::string PercentEncode(std::string_view text);
+// The bytes back from PercentEncode's form; false for a "%" without two hex digits.
+bool PercentDecode(std::string_view text, std::string& bytes);
 
 }  // namespace telvira

@@ -1,14 +1,19 @@
 // Telvira in the library's front: command line, desktop settings, logic and window form.
 #include "Telvira.h"
 
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
 #include <QLabel>
 #include <QLayout>
 #include <cstddef>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "EchoAnswer.h"
 #include "IfAddrsAddressSource.h"
 #include "Program.h"
 #include "QtInetTransfer.h"
@@ -34,6 +39,8 @@ constexpr char kPasswordFile[] = "--ftp-password-file";
 constexpr char kUpdate[] = "--update";
 constexpr char kAccess[] = "--access";
 constexpr char kLink[] = "--link";
+constexpr char kCaFile[] = "--ca-file";
+constexpr char kEchoUrl[] = "--echo-url";
 
 // The longest first line a password file may have. A file that holds no line end that soon
 // (a device such as /dev/zero, a binary file) is no password file, and reading it whole could
@@ -69,19 +76,31 @@ int Choice(const std::string& value, const char* first, const char* second) {
 
 std::vector<zk::ValueOption> CommandLineOptions() {
   return {
-      {kServer, "NAME", "Name des FTP-Servers"},
+      {kServer, "NAME",
+       "Name des FTP-Servers, davor ggf. ftps:// (FTP mit TLS) oder sftp:// (SSH), dahinter "
+       "ggf. :PORT"},
       {kDirectory, "VERZ", "FTP-Verzeichnis (leer: das Startverzeichnis)"},
       {kUser, "NAME", "FTP-Benutzername"},
       {kPasswordFile, "DATEI", "FTP-Passwort aus der ersten Zeile dieser Datei"},
       {kUpdate, "auto|timer", "IP-Update automatisch bei jeder Änderung oder alle 30 s"},
       {kAccess, "einwahl|router", "Internetzugang über Einwahl oder (DSL-)Router"},
       {kLink, "cnf|txt", "Link auf .CNF-Datei oder SSI auf .TXT-Datei"},
+      {kEchoUrl, "URL",
+       "Adresse des IP-Echo-Dienstes (http:// oder https://), der die IP als Text antwortet"},
+      {kCaFile, "DATEI",
+       "weitere vertrauenswürdige Zertifikate (PEM) für FTPS und den IP-Echo-Dienst"},
   };
 }
 
 bool ReadCommandLineSettings(const std::map<std::string, std::string>& values,
                              CommandLineSettings& settings, std::string& error) {
   for (const auto& [name, value] : values) {
+    if ((name == kServer || name == kDirectory || name == kUser) &&
+        value.find('\t') != std::string::npos) {
+      error = std::string("Der Wert f\u00FCr ") + name +
+              " enth\u00E4lt ein Tabulatorzeichen; das ist in den FTP-Angaben nicht erlaubt.";
+      return false;
+    }
     if (name == kServer) {
       settings.ftpFields[0] = value;
     } else if (name == kDirectory) {
@@ -101,7 +120,29 @@ bool ReadCommandLineSettings(const std::map<std::string, std::string>& values,
                   "\u201C ist l\u00E4nger als " + std::to_string(kMaxPasswordLine) + " Bytes.";
           return false;
       }
+      if (password.find('\t') != std::string::npos) {
+        error = "Das Passwort in \u201E" + value +
+                "\u201C enth\u00E4lt ein Tabulatorzeichen; das ist nicht erlaubt.";
+        return false;
+      }
       settings.ftpFields[3] = password;
+    } else if (name == kEchoUrl) {
+      if (!value.empty() && CheckedEchoUrl(value).empty()) {
+        error =
+            "\u201E" + value + "\u201C ist keine http- oder https-Adresse f\u00FCr " + name + ".";
+        return false;
+      }
+      settings.echoUrl = value;
+    } else if (name == kCaFile) {
+      std::error_code ec;
+      const std::filesystem::path path =
+          value.empty() ? std::filesystem::path() : std::filesystem::absolute(value, ec);
+      if (!value.empty() &&
+          (ec || !std::ifstream(path).good() || !std::filesystem::is_regular_file(path, ec))) {
+        error = "Die Zertifikatsdatei \u201E" + value + "\u201C kann nicht gelesen werden.";
+        return false;
+      }
+      settings.caFile = path.string();
     } else {
       int* target = nullptr;
       int choice = -1;
@@ -133,6 +174,8 @@ void ApplyCommandLineSettings(Main& main, const CommandLineSettings& settings) {
   if (settings.updateType >= 0) main.UpdateTypOpt.Select(settings.updateType);
   if (settings.accessType >= 0) main.AccessTypOpt.Select(settings.accessType);
   if (settings.linkType >= 0) main.LinkTypOpt.Select(settings.linkType);
+  if (settings.echoUrl) main.SetEchoUrl(*settings.echoUrl);
+  if (settings.caFile) main.SetCaFile(*settings.caFile);
 }
 
 namespace {
@@ -264,6 +307,7 @@ class TelviraForm : public zk::WindowForm {
       add(zk::qt::Bind(m.FtpLbl[i], ftpLabels[i]));
       add(zk::qt::Bind(m.FtpTB[i], ftpFields[i]));
     }
+    add(zk::qt::Bind(m.FtpTransportLst, f.FtpTransportLst));
 
     add(zk::qt::Bind(m.ControlFrame, f.ControlFrame));
     QPushButton* const buttons[] = {f.Command1_0, f.Command1_1, f.Command1_2, f.Command1_3,
@@ -287,6 +331,11 @@ TelviraProgram::TelviraProgram(NetworkPorts network)
     : spec_(CommandLineOfTelvira()), network_(network) {}
 
 bool TelviraProgram::ReadOptions(const zk::CommandLine& line, std::string& error) {
+  // From here on the process holds the login's password: no core dump may carry it (and no
+  // other process of the user may read this one's memory).
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
   return ReadCommandLineSettings(line.values, options_, error);
 }
 

@@ -12,6 +12,7 @@
 // entered in the window (and, like those, are stored at the end); both flavours take them.
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,10 +34,14 @@ struct CommandLineSettings {
   int updateType = -1;                   // 0 automatic, 1 timer
   int accessType = -1;                   // 0 dial-in, 1 router
   int linkType = -1;                     // 0 .CNF link, 1 .TXT include
+  std::optional<std::string> echoUrl;    // the echo service's address ("": the built-in one)
+  std::optional<std::string> caFile;     // extra trusted certificates, an absolute path
 };
 
 // Reads the option values (the password from the file the option names: its first line, of
-// at most 4096 bytes). Returns false with a German error text when a value does not fit.
+// at most 4096 bytes). Returns false with a German error text when a value does not fit: a TAB
+// in a login field, an echo address that is no http or https address, a certificate file that
+// cannot be read.
 bool ReadCommandLineSettings(const std::map<std::string, std::string>& values,
                              CommandLineSettings& settings, std::string& error);
 
