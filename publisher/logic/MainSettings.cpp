@@ -128,8 +128,6 @@ void Main::SettingsLoadSave(std::int32_t mode) {
     if (!fits) login += Utf8Part(fields) + "\t";
     store.SaveSetting(kProgramName, kSection, "FTP",
                       zk::ScrambleUnscrambleString(login, true, ports_.random));
-    store.SaveSetting(kProgramName, kSection, "EchoUrl", echoUrl_);
-    store.SaveSetting(kProgramName, kSection, "CaFile", caFile_);
 
     const auto save = [&](const char* key, const zk::OptionGroup& group) {
       store.SaveSetting(kProgramName, kSection, key, group.Value(1) ? "1" : "0");
@@ -137,6 +135,8 @@ void Main::SettingsLoadSave(std::int32_t mode) {
     save("LinkType", LinkTypOpt);
     save("AccessType", AccessTypOpt);
     save("UpdateType", UpdateTypOpt);
+    store.SaveSetting(kProgramName, kSection, "EchoUrl", echoUrl_);
+    store.SaveSetting(kProgramName, kSection, "CaFile", caFile_);
   }
 }
 

@@ -54,6 +54,52 @@ TEST(EchoRequest, AddressHoldsTheConfiguredHostAndTheFixedPathAndQuery) {
   }
 }
 
+TEST(EchoRequest, AnEchoUrlReplacesHostPathAndQuery) {
+  struct Case {
+    std::string stored;
+    std::string url;  // empty: refused, the built-in address is used
+  };
+  const std::vector<Case> cases{
+      {"https://echo.example.org/ip", "https://echo.example.org/ip"},
+      {"HTTP://echo.example.org", "http://echo.example.org/"},
+      {"http://10.0.0.1:8080/cgi-bin/tlv_tell_ip.pl",
+       "http://10.0.0.1:8080/cgi-bin/tlv_tell_ip.pl"},
+      {"https://[2001:db8::1]/?format=text#top", "https://[2001:db8::1]/?format=text"},
+      {"https://echo.example.org?plain", "https://echo.example.org/?plain"},
+      {"ftp://echo.example.org/", ""},
+      {"https://", ""},
+      {"https://user@echo.example.org/", ""},
+      {"https://echo.example.org/a b", ""},
+      {"https://echo.example.org/\r\nX: y", ""},
+      {"echo.example.org/ip", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    EXPECT_EQ(CheckedEchoUrl(c.stored), c.url);
+    MainRig rig;
+    rig.settings.Set("EchoUrl", c.stored);
+    rig.Start(0, 1);
+    rig.m().Command1[4].Click();
+    EXPECT_EQ(rig.inet.executed, (Lines{c.url.empty() ? std::string(kEchoUrl) : c.url}));
+  }
+}
+
+TEST(EchoError, AnUntrustedServerSaysWhatToDo) {
+  for (const InetFailure failure :
+       {InetFailure::kCertificateUntrusted, InetFailure::kCertificateNameMismatch,
+        InetFailure::kCertificateDate, InetFailure::kCaFileUnusable}) {
+    SCOPED_TRACE(InetFailureNumber(failure));
+    RouterRig rig;
+    rig.inet.Fail(InetError::Of(failure));
+    EXPECT_EQ(rig.beep.count, 1);
+    const std::string status = rig.statusBar.StatusText();
+    EXPECT_NE(status.find("nichts wurde gesendet"), std::string::npos) << status;
+    EXPECT_NE(status.find(InetError::Of(failure).Text()), std::string::npos) << status;
+    EXPECT_NE(InetError::Of(failure).Text().find("Zertifikat"), std::string::npos);
+    EXPECT_TRUE(rig.ftp.calls.empty());
+  }
+}
+
 TEST(EchoRequest, NoSecondRequestWhileOneRuns) {
   RouterRig rig;
   rig.m().Command1[4].Click();

@@ -54,7 +54,40 @@ TEST(InetFailure, NumberAndTextsOfEachKind) {
       {InetFailure::kResponseTooLong, 12152, "",
        "12152: Ungültige Serverantwort (länger als 65536 Bytes)"},
       {InetFailure::kRedirectFailed, 12156, "", "12156: Umleitung fehlgeschlagen"},
-      {InetFailure::kSecureChannel, 12157, "", "12157: Fehler im sicheren Kanal"},
+      {InetFailure::kSecureChannel, 12157,
+       "Es konnte keine verschlüsselte Verbindung mit dem Server aufgebaut werden (der Server "
+       "bietet kein AUTH TLS an oder die Aushandlung schlug fehl). Wählen Sie eine Übertragung, "
+       "die der Server anbietet.\r\n",
+       "12157: Fehler im sicheren Kanal"},
+      {InetFailure::kCertificateUntrusted, 12045,
+       "Das Zertifikat des Servers ist nicht vertrauenswürdig: Keine bekannte "
+       "Zertifizierungsstelle hat es ausgestellt. Es wurde nichts gesendet. Hat der Anbieter eine "
+       "eigene Zertifizierungsstelle oder ein selbst signiertes Zertifikat, tragen Sie dessen "
+       "PEM-Datei unter \"CaFile\" ein (Option --ca-file).\r\n",
+       "12045: Zertifikat nicht vertrauenswürdig (PEM-Datei unter \"CaFile\" bzw. --ca-file "
+       "eintragen)"},
+      {InetFailure::kCertificateNameMismatch, 12038,
+       "Das Zertifikat des Servers gilt nicht für diesen Servernamen. Es wurde nichts gesendet. "
+       "Geben Sie den Namen ein, für den das Zertifikat ausgestellt ist.\r\n",
+       "12038: Zertifikat gilt nicht für diesen Namen (den Namen aus dem Zertifikat verwenden)"},
+      {InetFailure::kCertificateDate, 12037,
+       "Das Zertifikat des Servers ist abgelaufen oder noch nicht gültig. Es wurde nichts "
+       "gesendet. Prüfen Sie die Uhrzeit des PCs oder bitten Sie den Anbieter um ein gültiges "
+       "Zertifikat.\r\n",
+       "12037: Zertifikat abgelaufen oder noch nicht gültig (Uhrzeit prüfen)"},
+      {InetFailure::kCaFileUnusable, 12169,
+       "Die Zertifikatsdatei unter \"CaFile\" (Option --ca-file) kann nicht gelesen werden oder "
+       "enthält kein Zertifikat im PEM-Format. Es wurde nichts gesendet.\r\n",
+       "12169: Zertifikatsdatei unter \"CaFile\" unlesbar oder ohne PEM-Zertifikat"},
+      {InetFailure::kHostKeyUnknown, 12230,
+       "Der Host-Schlüssel des SSH-Servers ist unbekannt. Es wurde nichts gesendet. Prüfen Sie den "
+       "Fingerabdruck beim Anbieter und nehmen Sie den Schlüssel in ~/.ssh/known_hosts auf.\r\n",
+       "12230: "},
+      {InetFailure::kHostKeyChanged, 12231,
+       "Der Host-Schlüssel des SSH-Servers hat sich geändert. Es wurde nichts gesendet. Prüfen Sie "
+       "den Fingerabdruck beim Anbieter; ist der neue Schlüssel echt, ersetzen Sie den alten "
+       "Eintrag in ~/.ssh/known_hosts.\r\n",
+       "12231: "},
       // An HTTP status without its number and reason: the server gave neither.
       {InetFailure::kHttpStatus, 0, "", "0: HTTP-Fehler"},
   };
@@ -72,7 +105,7 @@ TEST(InetFailure, NumberAndTextsOfEachKind) {
 }
 
 TEST(InetFailure, NumbersWithoutASystemTextGiveNone) {
-  for (int number : {0, -1, 1, 12001, 12005, 12152, 12157, 4711, 404}) {
+  for (int number : {0, -1, 1, 12001, 12005, 12152, 4711, 404}) {
     EXPECT_EQ(FtpSystemText(number), "") << number;
   }
 }

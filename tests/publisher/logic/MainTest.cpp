@@ -33,7 +33,8 @@ TEST(MainStartUp, RunsItsStepsInOrderAndNoUpdate) {
             (Lines{"Caption(Telvira (V2 Beta 1))", "Image2 hidden", "Show", "InitAutostartCheckBox",
                    "Get(Telvira,Common,FTP)", "Get(Telvira,Common,LinkType)",
                    "Get(Telvira,Common,AccessType)", "Get(Telvira,Common,UpdateType)",
-                   "Get(Telvira,Common,EchoHost)", "NotifyIconHook", "NotifyIconAdd(0,Telvira)"}));
+                   "Get(Telvira,Common,EchoHost)", "Get(Telvira,Common,EchoUrl)",
+                   "Get(Telvira,Common,CaFile)", "NotifyIconHook", "NotifyIconAdd(0,Telvira)"}));
   EXPECT_TRUE(rig.window.visible);
   EXPECT_EQ(rig.m().FtpTB[0].Text(), kServer);
   EXPECT_TRUE(rig.addresses.calls.empty());
@@ -454,13 +455,13 @@ TEST(MainClose, ShutDownRunsItsStepsInOrder) {
   rig.messageBox.answers = {zk::kAnswerYes, zk::kAnswerOk};
 
   ASSERT_TRUE(rig.window.RequestClose(zk::kUnloadSessionEnd));
-  EXPECT_EQ(
-      rig.journal.lines,
-      (Lines{"MsgBox(292)", "Save(Telvira,Common,FTP)", "Save(Telvira,Common,LinkType)",
-             "Save(Telvira,Common,AccessType)", "Save(Telvira,Common,UpdateType)", "Inet.Cancel",
-             "DoEvents", "NotifyIconDelete(0)", "NotifyIconUnhook", "MsgBox(17)",
-             "ShellOpen(mailto:beta@brisolde.example?subject=BETA-Report: Telvira 1.99, "
-             "Win=6.1.0,0)"}));
+  EXPECT_EQ(rig.journal.lines,
+            (Lines{"MsgBox(292)", "Save(Telvira,Common,FTP)", "Save(Telvira,Common,LinkType)",
+                   "Save(Telvira,Common,AccessType)", "Save(Telvira,Common,UpdateType)",
+                   "Save(Telvira,Common,EchoUrl)", "Save(Telvira,Common,CaFile)", "Inet.Cancel",
+                   "DoEvents", "NotifyIconDelete(0)", "NotifyIconUnhook", "MsgBox(17)",
+                   "ShellOpen(mailto:beta@brisolde.example?subject=BETA-Report: Telvira 1.99, "
+                   "Win=6.1.0,0)"}));
   EXPECT_TRUE(rig.m().Ended());
   EXPECT_FALSE(rig.m().Tick.Enabled());
 }

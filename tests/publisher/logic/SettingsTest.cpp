@@ -2,6 +2,7 @@
 // rule, the echo host, and what a damaged store gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -140,17 +141,124 @@ TEST(Settings, LoginWithMoreThanFourPartsUsesTheFirstFour) {
   }
 }
 
-TEST(Settings, TabInsideAFieldShiftsTheFieldsAtTheNextLoad) {
+TEST(Settings, ATabNeverEntersAFieldAndSoNeverShiftsThem) {
   MainRig first;
   first.m().FtpTB[0].SetText("ftp\tx");
   first.m().FtpTB[1].SetText("dir");
-  first.m().FtpTB[2].SetText("user");
-  first.m().FtpTB[3].SetText("pw");
+  first.m().FtpTB[2].SetText("\tuser\t");
+  first.m().FtpTB[3].SetText("p\tw");
+  EXPECT_EQ(Fields(first.m()), (std::vector<std::string>{"ftpx", "dir", "user", "pw"}));
+  EXPECT_EQ(first.statusBar.StatusText(),
+            "Tabulatorzeichen sind in den FTP-Angaben nicht erlaubt und wurden entfernt.");
   first.m().SettingsLoadSave(0);
+  zk::fake::Random rnd;
+  EXPECT_EQ(zk::ScrambleUnscrambleString(first.settings.Stored("FTP").value_or(""), false, rnd),
+            "ftpx\tdir\tuser\tpw\t");
   MainRig second;
   second.settings.values = first.settings.values;
   second.m().SettingsLoadSave(1);
-  EXPECT_EQ(Fields(second.m()), (std::vector<std::string>{"ftp", "x", "dir", "user"}));
+  EXPECT_EQ(Fields(second.m()), (std::vector<std::string>{"ftpx", "dir", "user", "pw"}));
+}
+
+TEST(Settings, ALoginBeyondWindows1252ComesBackExactly) {
+  const std::vector<std::vector<std::string>> logins{
+      {"ftp.example.org", "", "hans", "hasło-пароль"},
+      {"ftp.example.org", "домашняя страница", "Łukasz", "zażółć"},
+      {"ftp.example.org", "dir with  blanks", "用户", "🔑 % + ~"},
+  };
+  for (const auto& login : logins) {
+    SCOPED_TRACE(login[3]);
+    MainRig first;
+    for (std::size_t i = 0; i < 4; ++i) first.m().FtpTB[i].SetText(login[i]);
+    first.m().SettingsLoadSave(0);
+    // An earlier version reads the first four parts, with "?" where the code page has no
+    // character, and ignores what follows.
+    zk::fake::Random rnd;
+    const std::string plain =
+        zk::ScrambleUnscrambleString(first.settings.Stored("FTP").value_or(""), false, rnd);
+    EXPECT_EQ(plain.substr(0, login[0].size() + 1), login[0] + "\t");
+    EXPECT_EQ(std::count(plain.begin(), plain.end(), '\t'), 5);
+    EXPECT_EQ(plain.find(login[3]), std::string::npos);
+
+    MainRig second;
+    second.settings.values = first.settings.values;
+    second.m().SettingsLoadSave(1);
+    EXPECT_EQ(Fields(second.m()), login);
+  }
+}
+
+TEST(Settings, ADamagedUnicodePartFallsBackToTheFourParts) {
+  for (const std::string fifth :
+       {"UTF8 a b c", "UTF8 a b c %G1", "UTF8 a b c %FF", "UTF9 a b c d"}) {
+    SCOPED_TRACE(fifth);
+    MainRig rig;
+    zk::fake::Random rnd;
+    rig.settings.Set("FTP",
+                     zk::ScrambleUnscrambleString("s\td\tu\tp?\t" + fifth + "\t", true, rnd));
+    rig.m().SettingsLoadSave(1);
+    EXPECT_EQ(Fields(rig.m()), (std::vector<std::string>{"s", "d", "u", "p?"}));
+  }
+}
+
+TEST(Settings, TheTransportIsTheSchemeBeforeTheStoredServer) {
+  struct Case {
+    std::string typed;   // into the server field
+    int listIndex;       // what the drop-down shows then
+    std::string shown;   // what the field shows then
+    std::string stored;  // the server part of the stored login
+  };
+  const std::vector<Case> cases{
+      {"ftp.example.org", 0, "ftp.example.org", "ftp.example.org"},
+      {"ftp://ftp.example.org", 0, "ftp.example.org", "ftp.example.org"},
+      {"FTPS://ftp.example.org:2121", 1, "ftp.example.org:2121", "ftps://ftp.example.org:2121"},
+      {"sftp://ssh.example.org", 2, "ssh.example.org", "sftp://ssh.example.org"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    MainRig first;
+    first.m().FtpTB[0].SetText(c.typed);
+    EXPECT_EQ(first.m().FtpTransportLst.ListIndex(), c.listIndex);
+    EXPECT_EQ(first.m().FtpTB[0].Text(), c.shown);
+    first.m().SettingsLoadSave(0);
+    zk::fake::Random rnd;
+    const std::string plain =
+        zk::ScrambleUnscrambleString(first.settings.Stored("FTP").value_or(""), false, rnd);
+    EXPECT_EQ(plain.substr(0, plain.find('\t')), c.stored);
+
+    MainRig second;
+    second.settings.values = first.settings.values;
+    second.m().SettingsLoadSave(1);
+    EXPECT_EQ(second.m().FtpTransportLst.ListIndex(), c.listIndex);
+    EXPECT_EQ(second.m().FtpTB[0].Text(), c.shown);
+  }
+  // Chosen in the drop-down.
+  MainRig rig;
+  rig.m().FtpTB[0].SetText("ssh.example.org");
+  rig.m().FtpTransportLst.SetListIndex(2);
+  EXPECT_EQ(rig.m().FtpServerWithScheme(), "sftp://ssh.example.org");
+  EXPECT_EQ(rig.m().SelectedTransport(), FtpTransport::kSftp);
+}
+
+TEST(Settings, EchoUrlAndCaFileAreReadAndStoredLikeTheChoices) {
+  MainRig first;
+  first.settings.Set("EchoUrl", " https://echo.example.org/ip ");
+  first.settings.Set("CaFile", "/etc/my-ca.pem");
+  first.m().SettingsLoadSave(1);
+  EXPECT_EQ(first.m().EchoUrl(), "https://echo.example.org/ip");
+  EXPECT_EQ(first.m().CaFile(), "/etc/my-ca.pem");
+  EXPECT_EQ(first.inet.caFile, "/etc/my-ca.pem");
+  first.m().SetCaFile("/home/hans/other.pem");
+  EXPECT_TRUE(first.m().SetEchoUrl("http://10.1.2.3:8080/?x=1"));
+  first.m().SettingsLoadSave(0);
+  EXPECT_EQ(first.settings.Stored("EchoUrl"), "http://10.1.2.3:8080/?x=1");
+  EXPECT_EQ(first.settings.Stored("CaFile"), "/home/hans/other.pem");
+
+  // An address that is none is not used, and the status says so.
+  MainRig second;
+  second.settings.Set("EchoUrl", "ftp://echo.example.org/");
+  second.m().SettingsLoadSave(1);
+  EXPECT_EQ(second.m().EchoUrl(), "");
+  EXPECT_NE(second.statusBar.StatusText().find("EchoUrl"), std::string::npos);
 }
 
 TEST(Settings, OtherModesDoNothing) {
@@ -176,7 +284,7 @@ TEST(Settings, EchoHostIsReadAtLoadAndNeverWritten) {
   rig.messageBox.answers = {zk::kAnswerCancel};
   rig.window.RequestClose(zk::kUnloadSessionEnd);
   EXPECT_EQ(rig.settings.Stored("EchoHost"), "echo.my-space.example");
-  EXPECT_EQ(rig.settings.writes, 4);
+  EXPECT_EQ(rig.settings.writes, 6);  // the login, the three choices, EchoUrl and CaFile
 }
 
 TEST(Settings, ChangesAreStoredOnlyAtTheEnd) {

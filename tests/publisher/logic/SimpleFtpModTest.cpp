@@ -316,8 +316,16 @@ TEST(SimpleFtpMod, PasswordQuotedByTheServerIsMasked) {
       {"geheim123", "530 User hans with password geheim123 refused",
        "530 User hans with password ******** refused"},
       {"geheim123", "530 geheim123geheim123", "530 ****************"},
-      // A password of fewer than four characters cannot be told from ordinary text.
-      {"abc", "530 abc", "530 abc"},
+      // A short password goes where it stands alone, and only there.
+      {"abc", "530 abc", "530 ********"},
+      {"abc", "530 PASS abc; abcd is no password", "530 PASS ********; abcd is no password"},
+      {"a", "530 a: no", "530 ********: no"},
+      // Any script; also percent-encoded and with its UTF-8 read as Windows-1252.
+      {"hasło-пароль", "530 hasło-пароль refused", "530 ******** refused"},
+      {"hasło-пароль", "530 has%C5%82o-%D0%BF%D0%B0%D1%80%D0%BE%D0%BB%D1%8C refused",
+       "530 ******** refused"},
+      {"hasło", "530 hasÅ‚o refused", "530 ******** refused"},
+      {"pärchen", "530 p%c3%a4rchen refused", "530 ******** refused"},
   };
   for (const auto& c : cases) {
     FtpRig rig;
@@ -327,6 +335,81 @@ TEST(SimpleFtpMod, PasswordQuotedByTheServerIsMasked) {
     EXPECT_TRUE(rig.mod.FtpSingleFileUpload(kServer, kUser, c.password, true, true, "/tmp/x", "",
                                             "x", rig.result));
     EXPECT_TRUE(rig.result.ends_with("\r\n" + c.tail)) << rig.result;
+  }
+}
+
+TEST(SimpleFtpMod, TheServerFieldNamesTheTransport) {
+  struct Case {
+    std::string field;
+    bool valid;
+    FtpTransport transport;
+    std::string host;
+    int port;
+  };
+  const std::vector<Case> cases{
+      {"ftp.example.org", true, FtpTransport::kFtp, "ftp.example.org", 0},
+      {"ftp://ftp.example.org:2121", true, FtpTransport::kFtp, "ftp.example.org", 2121},
+      {"FTPS://ftp.example.org", true, FtpTransport::kFtps, "ftp.example.org", 0},
+      {"ftps://ftp.example.org:990/", true, FtpTransport::kFtps, "ftp.example.org", 990},
+      {"sftp://[2001:db8::1]:2222", true, FtpTransport::kSftp, "2001:db8::1", 2222},
+      {"sftp://ssh.example.org", true, FtpTransport::kSftp, "ssh.example.org", 0},
+      {"http://ftp.example.org", false, FtpTransport::kFtp, "", 0},
+      {"sftp://host/folder", false, FtpTransport::kSftp, "", 0},
+      {"ftps://host:0", false, FtpTransport::kFtps, "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    FtpTransport transport = FtpTransport::kFtp;
+    std::string host;
+    int port = -1;
+    ASSERT_EQ(ParseFtpServer(c.field, transport, host, port), c.valid);
+    if (!c.valid) continue;
+    EXPECT_EQ(transport, c.transport);
+    EXPECT_EQ(host, c.host);
+    EXPECT_EQ(port, c.port);
+  }
+}
+
+TEST(SimpleFtpMod, TheLoginCarriesTransportAndTrust) {
+  FtpRig rig;
+  rig.mod.SetTrust({"/etc/my-ca.pem", "/home/hans/.ssh/known_hosts"});
+  EXPECT_FALSE(rig.mod.FtpSingleFileUpload("sftp://ssh.example.org:2222", kUser, kPassword, true,
+                                           true, "/tmp/doc.cnf", "", "netmeeting.cnf", rig.result));
+  EXPECT_EQ(rig.ftp.lastLogin.transport, FtpTransport::kSftp);
+  EXPECT_EQ(rig.ftp.lastLogin.host, "ssh.example.org");
+  EXPECT_EQ(rig.ftp.lastLogin.port, 2222);
+  EXPECT_EQ(rig.ftp.lastLogin.caFile, "/etc/my-ca.pem");
+  EXPECT_EQ(rig.ftp.lastLogin.knownHostsFile, "/home/hans/.ssh/known_hosts");
+}
+
+TEST(SimpleFtpMod, AServerThatIsNotTrustedIsExplained) {
+  struct Case {
+    InetFailure failure;
+    std::string info;  // what the client reported
+    std::string says;  // a part of the text the user reads
+  };
+  const std::vector<Case> cases{
+      {InetFailure::kCertificateUntrusted, "", "Zertifikat"},
+      {InetFailure::kCertificateNameMismatch, "", "Zertifikat"},
+      {InetFailure::kCertificateDate, "", "Zertifikat"},
+      {InetFailure::kCaFileUnusable, "", "CaFile"},
+      {InetFailure::kHostKeyUnknown, "ssh-ed25519 SHA256:abc", "\r\nssh-ed25519 SHA256:abc"},
+      {InetFailure::kHostKeyChanged, "ssh-ed25519 SHA256:abc", "\r\nssh-ed25519 SHA256:abc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(InetFailureNumber(c.failure));
+    FtpRig rig;
+    rig.ftp.failAt = "Connect";
+    rig.ftp.failure = c.failure;
+    rig.ftp.lastResponse = c.info;
+    EXPECT_TRUE(rig.mod.FtpSingleFileUpload("ftps://h", kUser, kPassword, true, true, "/tmp/x", "",
+                                            "x", rig.result));
+    EXPECT_NE(rig.result.find("InternetConnect error code: " +
+                              std::to_string(InetFailureNumber(c.failure))),
+              std::string::npos)
+        << rig.result;
+    EXPECT_NE(rig.result.find(c.says), std::string::npos) << rig.result;
+    EXPECT_NE(rig.result.find("nichts gesendet"), std::string::npos) << rig.result;
   }
 }
 
