@@ -7,6 +7,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QGroupBox>
@@ -363,6 +365,50 @@ TEST_F(WindowTest, TypedLoginReachesTheUploadAndTheStatusShowsItsSuccess) {
   ASSERT_EQ(ftp.uploads.size(), 1u);
   EXPECT_NE(ftp.uploads[0].bytes.find("\r\nConfName = 80.1.2.3\r\n"), std::string::npos);
   EXPECT_EQ(StatusShown(), "Die aktuelle IP lautet 80.1.2.3, IP-Daten hochgeladen [21:09:49]");
+}
+
+TEST_F(WindowTest, TheTransportIsChosenBesideTheServerNameAndKeptInTheLogin) {
+  StoreLogin("sftp://ssh.example.org:2222", "htdocs", "hans", "geheim");
+  addresses.addresses = {"80.1.2.3"};
+  BuildAndLoad();
+  auto* transport = Find<QComboBox>("FtpTransportLst");
+  auto* server = Find<QLineEdit>("FtpTB_0");
+  ASSERT_EQ(transport->count(), 3);
+  EXPECT_EQ(transport->itemText(0), "FTP");
+  EXPECT_EQ(transport->itemText(1), "FTPS (FTP mit TLS)");
+  EXPECT_EQ(transport->itemText(2), "SFTP (SSH)");
+  EXPECT_EQ(transport->currentIndex(), 2);
+  EXPECT_EQ(server->text(), "ssh.example.org:2222");
+  // A password beyond Windows-1252, pasted.
+  QApplication::clipboard()->setText(QString::fromUtf8("hasło-пароль"));
+  Find<QLineEdit>("FtpTB_3")->selectAll();
+  Find<QLineEdit>("FtpTB_3")->paste();
+  // It sits in the same row as the server name.
+  EXPECT_EQ(transport->geometry().center().y() / 4, server->geometry().center().y() / 4);
+
+  // Chosen with the keyboard: the upload goes over FTPS.
+  transport->setFocus();
+  QTest::keyClick(transport, Qt::Key_Up);
+  EXPECT_EQ(window->logic().SelectedTransport(), FtpTransport::kFtps);
+  Click(Find<QPushButton>("Command1_4"));
+  EXPECT_EQ(ftp.lastLogin.transport, FtpTransport::kFtps);
+  EXPECT_EQ(ftp.lastLogin.host, "ssh.example.org");
+  EXPECT_EQ(ftp.lastLogin.port, 2222);
+  EXPECT_EQ(ftp.lastLogin.password, "hasło-пароль");
+
+  // A scheme pasted before the name moves into the drop-down.
+  server->selectAll();
+  QApplication::clipboard()->setText("SFTP://other.example.org");
+  server->paste();
+  EXPECT_EQ(transport->currentIndex(), 2);
+  EXPECT_EQ(server->text(), "other.example.org");
+  // So does a TAB, which never enters a field.
+  QApplication::clipboard()->setText("web\tspace");
+  Find<QLineEdit>("FtpTB_1")->selectAll();
+  Find<QLineEdit>("FtpTB_1")->paste();
+  EXPECT_EQ(Find<QLineEdit>("FtpTB_1")->text(), "webspace");
+  EXPECT_EQ(StatusShown(),
+            "Tabulatorzeichen sind in den FTP-Angaben nicht erlaubt und wurden entfernt.");
 }
 
 TEST_F(WindowTest, ButtonsPicturesAndTheCheckBoxReachTheDesktop) {
