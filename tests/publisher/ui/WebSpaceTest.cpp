@@ -1,6 +1,8 @@
 // The real `telvira` against web spaces as hosts offer them today, each test in a private
-// network namespace of its own: a login with letters beyond Windows-1252 that publishes from the
-// options and again from the stored settings after a restart.
+// network namespace of its own: an FTPS server that refuses plain logins (with a certificate of
+// the test's own authority), an IP-echo service over HTTPS given as "EchoUrl", and a login with
+// letters beyond Windows-1252 that publishes from the options and again from the stored
+// settings after a restart.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 
 #include "PrivateNetwork.h"
 #include "TelviraProgram.h"
+#include "TestCertificates.h"
 
 namespace telvira {
 namespace {
@@ -69,6 +72,130 @@ TEST(TelviraWebSpaceTest, AUnicodePasswordPublishesFromTheOptionsAndAgainAfterAR
   }
   EXPECT_EQ(CountLines(commands(), "STOR "), 2u);
   EXPECT_EQ(CountLines(commands(), "PASS "), 2u) << "each run logged in once, at the first try";
+}
+
+// Certificates of the test's own authority in a folder of the home.
+zk::fixtures::TestCertificates Certificates(const Home& home) {
+  fs::create_directories(home / "certs");
+  return zk::fixtures::MakeTestCertificates(home / "certs");
+}
+
+// An FTPS server that takes no plain login. Plain FTP is refused by the server; FTPS with a
+// certificate the system does not trust sends nothing of the login, and the message names the
+// certificate; with the authority's certificate as "--ca-file" the document is published, and
+// the file is stored as "CaFile".
+TEST(TelviraWebSpaceTest, FtpsPublishesAndAnUntrustedCertificateGetsNothingSent) {
+  Home home;
+  const std::string refusal = EnterPrivateNetwork();
+  if (!refusal.empty()) GTEST_SKIP() << refusal;
+  AddAdapter({"80.1.2.3"});
+  const auto certs = Certificates(home);
+  ServerProcess ftp("ftp_server.py",
+                    {"--root", home.ftpRoot, "--port", "21", "--user", "tester", "--password",
+                     "geheim", "--command-log", home / "ftp.log", "--tls-cert",
+                     certs.localhost.cert, "--tls-key", certs.localhost.key});
+  const std::string published = home.ftpRoot + "/netmeeting.cnf";
+  const auto commands = [&] { return Lines(ReadFileBytes(home / "ftp.log")); };
+  const auto firstFailure = [&](Program& telvira) {
+    std::string errors;
+    WaitFor([&] {
+      errors = telvira.Errors();
+      return errors.find("Beim FTP-Upload") != std::string::npos;
+    });
+    telvira.Signal(SIGTERM);
+    EXPECT_EQ(telvira.WaitForExitCode(), 0) << Diagnosis(home, telvira);
+    return errors;
+  };
+
+  // Plain FTP: the server refuses the login.
+  home.WriteSettings({"127.0.0.1", "", "tester", "geheim"},
+                     {{"AccessType", "0"}, {"UpdateType", "1"}});
+  {
+    Program telvira(home, {"TELVIRA_TICK_MS=20"}, {"--headless"});
+    const std::string errors = firstFailure(telvira);
+    EXPECT_NE(errors.find("550"), std::string::npos) << errors;
+  }
+  EXPECT_FALSE(fs::exists(published));
+
+  // FTPS, the authority unknown: the connection ends before the login.
+  fs::remove(home / "ftp.log");
+  home.WriteSettings({"ftps://127.0.0.1", "", "tester", "geheim"},
+                     {{"AccessType", "0"}, {"UpdateType", "1"}});
+  {
+    Program telvira(home, {"TELVIRA_TICK_MS=20"}, {"--headless"});
+    const std::string errors = firstFailure(telvira);
+    EXPECT_NE(errors.find("InternetConnect error code: 12045"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("Zertifikat"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("--ca-file"), std::string::npos) << errors;
+  }
+  EXPECT_FALSE(HasLineStartingWith(commands(), "USER")) << ReadFileBytes(home / "ftp.log");
+  EXPECT_FALSE(HasLineStartingWith(commands(), "PASS")) << ReadFileBytes(home / "ftp.log");
+  EXPECT_FALSE(fs::exists(published));
+
+  // FTPS with the authority's certificate.
+  {
+    Program telvira(home, {"TELVIRA_TICK_MS=20"}, {"--headless", "--ca-file", certs.caFile});
+    ASSERT_TRUE(WaitFor([&] { return ReadFileBytes(published) == ConferenceShortcut("80.1.2.3"); }))
+        << Diagnosis(home, telvira) << ReadFileBytes(home / "ftp.log");
+    telvira.Signal(SIGTERM);
+    ASSERT_EQ(telvira.WaitForExitCode(), 0) << Diagnosis(home, telvira);
+  }
+  const auto log = commands();
+  const auto auth = std::find(log.begin(), log.end(), "AUTH TLS");
+  const auto user = std::find_if(log.begin(), log.end(),
+                                 [](const std::string& l) { return l.rfind("USER", 0) == 0; });
+  EXPECT_TRUE(auth != log.end() && user != log.end() && auth < user)
+      << "TLS before the login:\n"
+      << ReadFileBytes(home / "ftp.log");
+  EXPECT_TRUE(HasLineStartingWith(log, "RNTO netmeeting.cnf")) << "replaced in one step";
+  EXPECT_EQ(home.Setting("CaFile"), certs.caFile);
+  EXPECT_EQ(home.Login(), "ftps://127.0.0.1\t\ttester\tgeheim\t");
+}
+
+// Behind a router with the echo service given as an https address ("EchoUrl"): a certificate
+// the system does not trust gets no request sent and a status text that names the
+// certificate; with the authority's certificate ("CaFile") the address it answers is
+// published.
+TEST(TelviraWebSpaceTest, RouterModeAsksAnHttpsEchoServiceGivenByEchoUrl) {
+  Home home;
+  const std::string refusal = EnterPrivateNetwork();
+  if (!refusal.empty()) GTEST_SKIP() << refusal;
+  const auto certs = Certificates(home);
+  ServerProcess ftp("ftp_server.py", {"--root", home.ftpRoot, "--port", "21", "--user", "tester",
+                                      "--password", "geheim"});
+  ServerProcess echo("echo_server.py",
+                     {"--body", "80.4.5.6", "--request-log", home / "echo.log", "--tls-cert",
+                      certs.localhost.cert, "--tls-key", certs.localhost.key});
+  const std::string echoUrl =
+      "https://localhost:" + std::to_string(echo.port()) + "/cgi-bin/tlv_tell_ip.pl?tlv2";
+  home.WriteSettings({"127.0.0.1", "", "tester", "geheim"},
+                     {{"AccessType", "1"}, {"UpdateType", "1"}, {"EchoUrl", echoUrl}});
+  const std::string published = home.ftpRoot + "/netmeeting.cnf";
+
+  {
+    Program telvira(home, {"TELVIRA_TICK_MS=20"}, {"--headless"});
+    ASSERT_TRUE(WaitFor([&] {
+      return telvira.Output().find("Dem IP-Server wird nicht vertraut") != std::string::npos;
+    })) << Diagnosis(home, telvira);
+    EXPECT_NE(telvira.Output().find("Zertifikat nicht vertrauenswürdig"), std::string::npos)
+        << Diagnosis(home, telvira);
+    telvira.Signal(SIGTERM);
+    ASSERT_EQ(telvira.WaitForExitCode(), 0) << Diagnosis(home, telvira);
+  }
+  EXPECT_EQ(ReadFileBytes(home / "echo.log"), "") << "no request reached the service";
+  EXPECT_FALSE(fs::exists(published));
+
+  home.StoreSetting("CaFile", certs.caFile);
+  {
+    Program telvira(home, {"TELVIRA_TICK_MS=20"}, {"--headless"});
+    ASSERT_TRUE(WaitFor([&] { return ReadFileBytes(published) == ConferenceShortcut("80.4.5.6"); }))
+        << Diagnosis(home, telvira);
+    telvira.Signal(SIGTERM);
+    ASSERT_EQ(telvira.WaitForExitCode(), 0) << Diagnosis(home, telvira);
+  }
+  EXPECT_NE(ReadFileBytes(home / "echo.log").find("GET /cgi-bin/tlv_tell_ip.pl?tlv2"),
+            std::string::npos);
+  EXPECT_EQ(home.Setting("EchoUrl"), echoUrl);
 }
 
 }  // namespace
