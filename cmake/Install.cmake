@@ -7,6 +7,9 @@
 #   <prefix>/share/applications/         <program>.desktop
 #   <prefix>/share/icons/hicolor/64x64/apps/<program>.png
 #   <prefix>/lib/systemd/user/           <program>.service, running the program with --headless
+#   <prefix>/share/telvira/echo/         the IP-echo service for the user's own web space
+#                                        (extras/echo: tlv_tell_ip.pl, tlv_tell_ip.php); nothing
+#                                        runs them here, they are copied to a web host
 #
 # The program folder is the literal "lib", not the multiarch library folder: the programs are
 # found there by the links, and nothing else looks into it. Tests, benchmarks and test fixtures
@@ -52,3 +55,7 @@ endfunction()
 
 zk_install_program(telvira ${CMAKE_SOURCE_DIR}/publisher/data/telvira.png)
 zk_install_program(hostorix ${CMAKE_SOURCE_DIR}/observer/data/hostorix.png)
+
+# The echo scripts keep their permissions as a user uploads them: the CGI script executable.
+install(PROGRAMS ${CMAKE_SOURCE_DIR}/extras/echo/tlv_tell_ip.pl DESTINATION share/telvira/echo)
+install(FILES ${CMAKE_SOURCE_DIR}/extras/echo/tlv_tell_ip.php DESTINATION share/telvira/echo)
