@@ -12,6 +12,7 @@
 #include "PrivateNetwork.h"
 #include "TelviraProgram.h"
 #include "TestCertificates.h"
+#include "WebServer.h"
 
 namespace telvira {
 namespace {
@@ -195,6 +196,34 @@ TEST(TelviraWebSpaceTest, RouterModeAsksAnHttpsEchoServiceGivenByEchoUrl) {
   }
   EXPECT_NE(ReadFileBytes(home / "echo.log").find("GET /cgi-bin/tlv_tell_ip.pl?tlv2"),
             std::string::npos);
+  EXPECT_EQ(home.Setting("EchoUrl"), echoUrl);
+}
+
+// Behind a router, with the echo script that comes with the program as a CGI script of a real
+// web server (given with --echo-url): the address the script answers is published, and the
+// option is stored as "EchoUrl".
+TEST(TelviraWebSpaceTest, RouterModeAsksTheShippedEchoScriptBehindARealWebServer) {
+  Home home;
+  const std::string refusal = EnterPrivateNetwork();
+  if (!refusal.empty()) GTEST_SKIP() << refusal;
+  AddAdapter({"80.1.2.3"});
+  ServerProcess ftp("ftp_server.py", {"--root", home.ftpRoot, "--port", "21", "--user", "tester",
+                                      "--password", "geheim"});
+  const std::string docRoot = home / "www";
+  fs::create_directories(docRoot + "/cgi-bin");
+  fs::copy_file(std::string(ECHO_SCRIPTS_DIR) + "/tlv_tell_ip.pl",
+                docRoot + "/cgi-bin/tlv_tell_ip.pl");
+  zk::fixtures::WebServer web(docRoot, "80.1.2.3", 80);
+  const std::string echoUrl = "http://80.1.2.3/cgi-bin/tlv_tell_ip.pl";
+  home.WriteSettings({"127.0.0.1", "", "tester", "geheim"},
+                     {{"AccessType", "1"}, {"UpdateType", "1"}, {"LinkType", "1"}});
+  const std::string published = home.ftpRoot + "/netmeeting.txt";
+
+  Program telvira(home, {"TELVIRA_TICK_MS=20"}, {"--headless", "--echo-url", echoUrl});
+  ASSERT_TRUE(WaitFor([&] { return ReadFileBytes(published) == SsiSnippet("80.1.2.3"); }))
+      << Diagnosis(home, telvira) << web.errorLog();
+  telvira.Signal(SIGTERM);
+  ASSERT_EQ(telvira.WaitForExitCode(), 0) << Diagnosis(home, telvira);
   EXPECT_EQ(home.Setting("EchoUrl"), echoUrl);
 }
 
