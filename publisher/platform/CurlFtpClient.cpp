@@ -528,11 +528,12 @@ bool CurlFtpClient::Session::Connect(const FtpLogin& login) {
       case InetFailure::kCertificateDate:
         if (!loggedIn) {
           // Not the server's last reply (which said yes to AUTH TLS): what it presented.
-          lastReply = presented.empty()
-                          ? std::string()
-                          : DescribeCertificate(QSslCertificate(
-                                QByteArray(presented.data(), static_cast<qsizetype>(presented.size())),
-                                QSsl::Der));
+          lastReply =
+              presented.empty()
+                  ? std::string()
+                  : DescribeCertificate(QSslCertificate(
+                        QByteArray(presented.data(), static_cast<qsizetype>(presented.size())),
+                        QSsl::Der));
         }
         break;
       default:

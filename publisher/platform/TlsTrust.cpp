@@ -36,9 +36,8 @@ QList<QSslCertificate> ReadCaFile(const std::string& path) {
   const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) return {};
   QList<QSslCertificate> found;
-  for (const QSslCertificate& c :
-       QSslCertificate::fromData(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())),
-                                 QSsl::Pem)) {
+  for (const QSslCertificate& c : QSslCertificate::fromData(
+           QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), QSsl::Pem)) {
     if (!c.isNull()) found.push_back(c);
   }
   return found;

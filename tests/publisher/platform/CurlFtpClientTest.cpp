@@ -902,8 +902,8 @@ TEST_F(FtpsClientTest, ACertificateNotToTrustFailsBeforeTheLogin) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    StartTlsServer(c.server, c.tls12 ? std::vector<std::string>{"--tls-1.2"}
-                                     : std::vector<std::string>{});
+    StartTlsServer(c.server,
+                   c.tls12 ? std::vector<std::string>{"--tls-1.2"} : std::vector<std::string>{});
     fs::remove(tmp_ / "commands.log");
     CurlFtpClient client;
     ASSERT_TRUE(client.Open("ZKFTPSingleFileUpload"));
@@ -911,8 +911,8 @@ TEST_F(FtpsClientTest, ACertificateNotToTrustFailsBeforeTheLogin) {
     EXPECT_EQ(client.LastFailure(), c.failure) << NumberAndText(client.LastFailure());
     const std::string info = client.LastResponseInfo();
     std::cout << "[          ] " << info << "\n";
-    EXPECT_TRUE(StartsWith(info, std::string("Vorgelegtes Zertifikat: ausgestellt für \"") +
-                                     c.presented + "\""))
+    EXPECT_TRUE(StartsWith(
+        info, std::string("Vorgelegtes Zertifikat: ausgestellt für \"") + c.presented + "\""))
         << info;
     EXPECT_NE(info.find("von \"Testvira CA\""), std::string::npos) << info;
     EXPECT_NE(info.find("SHA-256-Fingerabdruck "), std::string::npos) << info;
@@ -940,12 +940,16 @@ TEST_F(FtpsClientTest, AnUnusableCaFileFailsBeforeAnythingIsConnected) {
                  "-----BEGIN CERTIFICATE-----\nTUlJQ2dhcmJhZ2U=\n-----END CERTIFICATE-----\n");
   WriteFileBytes(tmp_ / "key-only.pem", ReadFileBytes(Certificates().localhost.key));
   const std::string der = tmp_ / "ca.der";
-  ASSERT_EQ(std::system(("openssl x509 -in " + Certificates().caFile + " -outform DER -out " +
-                         der + " >/dev/null 2>&1")
+  ASSERT_EQ(std::system(("openssl x509 -in " + Certificates().caFile + " -outform DER -out " + der +
+                         " >/dev/null 2>&1")
                             .c_str()),
             0);
-  const std::string files[] = {tmp_ / "missing.pem", tmp_ / "a-folder",   tmp_ / "garbage.pem",
-                               tmp_ / "empty.pem",   tmp_ / "broken.pem", tmp_ / "key-only.pem",
+  const std::string files[] = {tmp_ / "missing.pem",
+                               tmp_ / "a-folder",
+                               tmp_ / "garbage.pem",
+                               tmp_ / "empty.pem",
+                               tmp_ / "broken.pem",
+                               tmp_ / "key-only.pem",
                                der};
   for (const auto& file : files) {
     SCOPED_TRACE(file);
@@ -972,8 +976,9 @@ TEST_F(FtpsClientTest, AServerWithoutTlsGetsNothingOfTheLogin) {
   EXPECT_EQ(client.LastFailure(), InetFailure::kSecureChannel);
   EXPECT_TRUE(StartsWith(client.LastResponseInfo(), "500 ")) << client.LastResponseInfo();
   const std::string text = UsersText(client);
-  EXPECT_TRUE(StartsWith(text, "InternetConnect error code: 12157 Message: Es konnte keine "
-                               "verschlüsselte Verbindung"))
+  EXPECT_TRUE(StartsWith(text,
+                         "InternetConnect error code: 12157 Message: Es konnte keine "
+                         "verschlüsselte Verbindung"))
       << text;
   EXPECT_NE(text.find("AUTH TLS"), std::string::npos);
   client.CloseConnection();
