@@ -993,6 +993,35 @@ TEST_F(FtpsClientTest, AServerWithoutTlsGetsNothingOfTheLogin) {
   }
 }
 
+// In a private mount namespace where the test's authority is the system's only trusted one
+// (mounted over /etc/ssl/certs), the server is trusted without a CaFile, and still with a CaFile
+// that holds another authority.
+TEST_F(FtpsClientTest, TheSystemsAuthoritiesStayTrustedBesideACaFile) {
+  if (!zk::fixtures::InPrivateNetwork()) {
+    const std::string refusal = zk::fixtures::PrivateNetworkRefusal();
+    if (!refusal.empty()) GTEST_SKIP() << refusal;
+    const auto run = zk::fixtures::RunTestInPrivateNetwork(ZK_CURRENT_TEST_NAME(), {});
+    EXPECT_TRUE(zk::fixtures::PassedOneTest(run)) << run.out;
+    return;
+  }
+  zk::fixtures::MakeSystemTrustFolder(tmp_ / "system", Certificates().caFile);
+  const auto mounted =
+      zk::fixtures::RunShell("mount --bind " + (tmp_ / "system") + " /etc/ssl/certs");
+  ASSERT_EQ(mounted.status, 0) << mounted.out;
+  StartTlsServer(Certificates().localhost);
+  for (const std::string& caFile : {std::string(), Certificates().otherCaFile}) {
+    SCOPED_TRACE(caFile);
+    CurlFtpClient client;
+    ASSERT_TRUE(client.Open("ZKFTPSingleFileUpload"));
+    EXPECT_TRUE(client.Connect(FtpsLogin("localhost", server_->port(), caFile)))
+        << NumberAndText(client.LastFailure()) << client.LastResponseInfo();
+    EXPECT_TRUE(client.PutFile(Local("neu"), "a", true)) << NumberAndText(client.LastFailure());
+    client.CloseConnection();
+    client.CloseInternet();
+  }
+  EXPECT_EQ(CountCommands(CommandLog(), "STOR"), 2);
+}
+
 // ---- Abort
 // ---------------------------------------------------------------------------------------
 
