@@ -12,19 +12,20 @@
 //   holds up neither this nor the end of the program), and the request goes to its first IPv4
 //   address, with the name in the Host header; an IPv4 address as host is used as it is. A
 //   host without an IPv4 address fails as kNameNotResolved.
-// - http and https (any other scheme is kUnknownScheme). For https the request still goes to
-//   the looked-up IPv4 address, but the server's certificate is checked against the NAME of the
-//   address (it is also the name sent in the handshake, SNI; an IPv4 address as host is checked
-//   against the certificate's addresses, and no name is sent): it must chain up to the system's
-//   trusted certificates or to one of the CaFile's (SetCaFile; read with TlsTrust's ReadCaFile
-//   when the request's first https leg starts: a file that is missing, unreadable or holds no
-//   PEM certificate fails as kCaFileUnusable, with nothing connected), be valid now and hold that
-//   name. A certificate that fails fails the request, before anything of it is sent, as
-//   kCertificateUntrusted, kCertificateDate or kCertificateNameMismatch (in that order where it
-//   fails in more than one way); no certificate error is ever ignored. Every other failure of
-//   the secure channel (no TLS at all, no common protocol) is kSecureChannel. HTTP/1.1 only, so
-//   that the name travels in the Host header as over plain HTTP. A connection kept open from an
-//   earlier request is given up when the CaFile's certificates have changed since.
+// - http and https (any other scheme is kUnknownScheme; https's default port is 443). For
+//   https the request still goes to the looked-up IPv4 address, but the server's certificate is
+//   checked against the host as the address names it: that name is also the one sent in the
+//   handshake (SNI); an IPv4 address as host must be among the certificate's addresses, and no
+//   name is sent. The certificate must chain up to the system's trusted certificates or to one
+//   of the CaFile's (SetCaFile; read with TlsTrust's ReadCaFile when the request's first https
+//   leg starts: a file that is missing, unreadable or without a PEM certificate fails as
+//   kCaFileUnusable, with nothing connected), be valid now and hold that name. One that fails
+//   ends the request in the handshake, before anything of it is sent, as kCertificateUntrusted,
+//   kCertificateDate or kCertificateNameMismatch (in that order where it fails in more than one
+//   way); no certificate error is ever ignored. Every other failure of the secure channel (no
+//   TLS at all, no common protocol, no TLS backend) is kSecureChannel. HTTP/1.1 only, so that
+//   the name travels in the Host header as over plain HTTP. A connection that the manager keeps
+//   open from an earlier request is given up when the CaFile's certificates have changed since.
 // - Redirects are followed here, at most 5, each again over IPv4: from http to http or https,
 //   from https to https only (never back to plain HTTP); one that cannot be followed that way
 //   fails as kRedirectFailed.
