@@ -9,10 +9,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <utility>
 #include <vector>
 
+#include "TlsTrust.h"
 #include "runtime/Cp1252.h"
 
 namespace telvira {
@@ -76,9 +80,81 @@ InetFailure MapCurlError(CURLcode code) {
       return InetFailure::kInvalidParameter;
     case CURLE_ABORTED_BY_CALLBACK:
       return InetFailure::kCancelled;
+    // No secure channel: the server offers no AUTH TLS (CURLE_USE_SSL_FAILED), or the TLS
+    // handshake failed (no common protocol or cipher, no TLS at all, the server hung up).
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+      return InetFailure::kSecureChannel;
+    // The certificate is not one to trust for other reasons than its chain, name or date.
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+      return InetFailure::kCertificateUntrusted;
     default:
       return InetFailure::kInternal;
   }
+}
+
+// OpenSSL's verify results (X509_V_*, CURLINFO_SSL_VERIFYRESULT) that say more than "not
+// trusted".
+constexpr long kX509Ok = 0;
+constexpr long kX509NotYetValid = 9;       // X509_V_ERR_CERT_NOT_YET_VALID
+constexpr long kX509Expired = 10;          // X509_V_ERR_CERT_HAS_EXPIRED
+constexpr long kX509HostMismatch = 62;     // X509_V_ERR_HOSTNAME_MISMATCH
+constexpr long kX509AddressMismatch = 64;  // X509_V_ERR_IP_ADDRESS_MISMATCH
+
+// Whether libcurl does its TLS with OpenSSL, whose verify results the numbers above are.
+bool TlsIsOpenSsl() {
+  const curl_version_info_data* v = curl_version_info(CURLVERSION_NOW);
+  return v && v->ssl_version && std::strncmp(v->ssl_version, "OpenSSL", 7) == 0;
+}
+
+// libcurl 7.87.0 to 7.88.x set up no TLS on the data connection of active mode: the file would
+// travel in plain text (curl/curl#10666, mended in 8.0.0).
+bool ActiveModeLosesTls() {
+  const curl_version_info_data* v = curl_version_info(CURLVERSION_NOW);
+  return v && v->version_num >= 0x075700 && v->version_num < 0x080000;
+}
+
+// The first certificate (DER) of a TLS handshake message "Certificate" (type 11) as the server
+// sent it, for TLS 1.2 (the list right after the header) and TLS 1.3 (a request context before
+// it); empty for any other message.
+std::string FirstCertificateOf(const unsigned char* m, std::size_t n) {
+  const auto u24 = [m](std::size_t at) {
+    return (static_cast<std::size_t>(m[at]) << 16) | (static_cast<std::size_t>(m[at + 1]) << 8) |
+           static_cast<std::size_t>(m[at + 2]);
+  };
+  if (n < 4 || m[0] != 11 || u24(1) != n - 4) return {};
+  std::size_t list = 0;  // where the list's entries start
+  if (n >= 7 && u24(4) == n - 7) {
+    list = 7;  // TLS 1.2
+  } else {
+    const std::size_t context = n >= 5 ? m[4] : 0;
+    if (n >= 8 + context && u24(5 + context) == n - 8 - context) list = 8 + context;  // TLS 1.3
+  }
+  if (list == 0 || list + 3 > n) return {};
+  const std::size_t size = u24(list);
+  if (size == 0 || list + 3 + size > n) return {};
+  return std::string(reinterpret_cast<const char*>(m + list + 3), size);
+}
+
+// libcurl's own bundle of the system's trusted certificates (PEM), as its build names it.
+std::string SystemBundle(CURL* handle) {
+  const char* path = nullptr;
+#if LIBCURL_VERSION_NUM >= 0x075400
+  if (curl_easy_getinfo(handle, CURLINFO_CAINFO, &path) != CURLE_OK) path = nullptr;
+#else
+  (void)handle;
+#endif
+  if (!path || !*path) path = "/etc/ssl/certs/ca-certificates.crt";
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace
@@ -99,6 +175,15 @@ struct CurlFtpClient::Session {
   bool connected = false;
   std::string baseUrl;     // "ftp://host:port/"
   std::string currentDir;  // the remote directory as given (empty: the login directory)
+  // FTPS: whether the session runs over TLS, and the trusted certificates when a CaFile was
+  // given (the system's bundle followed by the file's certificates; empty: libcurl's defaults).
+  bool tls = false;
+  std::string caBlob;
+  // The certificate that the server presented on the control connection (DER), taken from the
+  // handshake while Connect runs, and libcurl's text of the step's failure.
+  bool watchHandshake = false;
+  std::string presented;
+  char errorText[CURL_ERROR_SIZE] = {};
   std::chrono::steady_clock::time_point deadline;
   // The upload in progress.
   struct Upload {
@@ -134,10 +219,18 @@ struct CurlFtpClient::Session {
                       curl_off_t /*ultotal*/, curl_off_t /*ulnow*/) {
     return static_cast<Session*>(self)->aborted.load() ? 1 : 0;
   }
+  // While Connect runs over TLS: the handshake messages that the server sent (libcurl hands
+  // them over in its verbose mode); everything else is passed over.
+  static int Debug(CURL* /*handle*/, curl_infotype type, char* data, size_t size, void* self) {
+    auto* s = static_cast<Session*>(self);
+    if (type == CURLINFO_SSL_DATA_IN && s->watchHandshake && s->presented.empty()) {
+      s->presented = FirstCertificateOf(reinterpret_cast<const unsigned char*>(data), size);
+    }
+    return 0;
+  }
 
   bool Open(const std::string& agentName);
-  bool Connect(const std::string& server, int port, const std::string& user,
-               const std::string& password, bool passive);
+  bool Connect(const FtpLogin& login);
   bool SetCurrentDirectory(const std::string& dir);
   bool PutFile(const std::string& localFile, const std::string& remoteFile, bool binary);
   // Sends commands about files of the current directory (RNFR/RNTO, DELE): each a verb and a
@@ -147,7 +240,10 @@ struct CurlFtpClient::Session {
   bool Fail(InetFailure failure);
   void Abort();
   bool Perform();
+  InetFailure MapFailure(CURLcode code);
+  InetFailure PeerVerificationFailure();
   void ApplySessionOptions(bool passive);
+  void ApplyTlsOptions();
   void ResetHandle(bool reopen);
   void TakeReplyLine(std::string line);
   std::string RemotePath(const std::string& file) const;
@@ -165,10 +261,7 @@ InetFailure CurlFtpClient::LastFailure() const { return session_->lastFailure; }
 std::string CurlFtpClient::LastResponseInfo() const { return session_->lastReply; }
 
 bool CurlFtpClient::Open(const std::string& agent) { return session_->Open(agent); }
-bool CurlFtpClient::Connect(const FtpLogin& login) {
-  if (login.transport != FtpTransport::kFtp) return session_->Fail(InetFailure::kInvalidParameter);
-  return session_->Connect(login.host, login.port, login.user, login.password, login.passive);
-}
+bool CurlFtpClient::Connect(const FtpLogin& login) { return session_->Connect(login); }
 bool CurlFtpClient::SetCurrentDirectory(const std::string& dir) {
   return session_->SetCurrentDirectory(dir);
 }
@@ -192,6 +285,8 @@ void CurlFtpClient::CloseInternet() { session_->ResetHandle(false); }
 bool CurlFtpClient::IsSafeCommandText(const std::string& text) {
   return text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
 }
+
+bool CurlFtpClient::ActiveModeFtpsWorks() { return !ActiveModeLosesTls(); }
 
 bool CurlFtpClient::Session::Fail(InetFailure failure) {
   lastFailure = failure;
@@ -227,6 +322,10 @@ void CurlFtpClient::Session::ResetHandle(bool reopen) {
   connected = false;
   baseUrl.clear();
   currentDir.clear();
+  tls = false;
+  caBlob.clear();
+  watchHandshake = false;
+  presented.clear();
   if (reopen) {
     handle = curl_easy_init();
     CURLM* fresh = curl_multi_init();
@@ -250,7 +349,10 @@ bool CurlFtpClient::Session::Open(const std::string& agentName) {
 void CurlFtpClient::Session::ApplySessionOptions(bool passive) {
   CURL* h = handle;
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  // FTPS too is "ftp": explicit TLS on the FTP port, started by AUTH TLS (ApplyTlsOptions).
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
+  curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_NONE));
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
   // No proxy from the environment: the upload goes straight to the user's server.
   curl_easy_setopt(h, CURLOPT_PROXY, "");
   curl_easy_setopt(h, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
@@ -280,16 +382,103 @@ void CurlFtpClient::Session::ApplySessionOptions(bool passive) {
 #endif
 }
 
-bool CurlFtpClient::Session::Connect(const std::string& server, int port, const std::string& user,
-                                     const std::string& password, bool passive) {
+void CurlFtpClient::Session::ApplyTlsOptions() {
+  CURL* h = handle;
+  // AUTH TLS before anything else: the login, every command and every transfer go encrypted,
+  // or nothing goes at all.
+  curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+  curl_easy_setopt(h, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+  curl_easy_setopt(h, CURLOPT_FTP_SSL_CCC, static_cast<long>(CURLFTPSSL_CCC_NONE));
+  curl_easy_setopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  // The server's certificate must come from a trusted authority and hold the name connected
+  // to; the handshake fails otherwise, before the login.
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!caBlob.empty()) {
+    curl_blob blob{caBlob.data(), caBlob.size(), CURL_BLOB_COPY};
+    curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+  } else {
+    curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, nullptr);  // libcurl's own bundle and folder
+  }
+}
+
+InetFailure CurlFtpClient::Session::PeerVerificationFailure() {
+  // Only OpenSSL's verify results tell the kinds apart.
+  if (!TlsIsOpenSsl()) return InetFailure::kCertificateUntrusted;
+  long verify = kX509Ok;
+  if (curl_easy_getinfo(handle, CURLINFO_SSL_VERIFYRESULT, &verify) != CURLE_OK) {
+    return InetFailure::kCertificateUntrusted;
+  }
+  switch (verify) {
+    case kX509NotYetValid:
+    case kX509Expired:
+      return InetFailure::kCertificateDate;
+    case kX509HostMismatch:
+    case kX509AddressMismatch:
+      return InetFailure::kCertificateNameMismatch;
+    default:
+      break;
+  }
+  // libcurl checks the name itself once OpenSSL has passed the chain; 7.88 then reports the
+  // verify result 1 (X509_V_ERR_UNSPECIFIED) and "SSL: no alternative certificate subject name
+  // matches target host name '...'" (or "... common name ..." for a certificate without
+  // alternative names). Every other failure of the chain is a certificate not to trust.
+  const std::string text = errorText;
+  if (text.find("host name") != std::string::npos ||
+      text.find("common name") != std::string::npos) {
+    return InetFailure::kCertificateNameMismatch;
+  }
+  return InetFailure::kCertificateUntrusted;
+}
+
+InetFailure CurlFtpClient::Session::MapFailure(CURLcode code) {
+  switch (code) {
+    case CURLE_PEER_FAILED_VERIFICATION:
+      return PeerVerificationFailure();
+    case CURLE_SSL_CACERT_BADFILE:
+      // The certificates to trust could not be loaded: the CaFile's (whose blocks were read
+      // already, so one that OpenSSL refuses), else the system's.
+      return caBlob.empty() ? InetFailure::kSecureChannel : InetFailure::kCaFileUnusable;
+    default:
+      return MapCurlError(code);
+  }
+}
+
+bool CurlFtpClient::Session::Connect(const FtpLogin& login) {
   if (aborted.load()) return Fail(InetFailure::kCancelled);
   if (!handle) return Fail(InetFailure::kInvalidHandle);
   if (connected) ResetHandle(true);
   if (!handle || !multi) return Fail(InetFailure::kInternal);
+  const std::string& server = login.host;
+  const std::string& user = login.user;
+  const std::string& password = login.password;
+  const bool passive = login.passive;
+  const int port = login.port;
+  if (login.transport != FtpTransport::kFtp && login.transport != FtpTransport::kFtps) {
+    return Fail(InetFailure::kInvalidParameter);
+  }
   if (!IsSafeCommandText(server) || !IsSafeCommandText(user) || !IsSafeCommandText(password)) {
     return Fail(InetFailure::kInvalidParameter);
   }
   if (port < 0 || port > 65535) return Fail(InetFailure::kInvalidParameter);
+  tls = login.transport == FtpTransport::kFtps;
+  caBlob.clear();
+  presented.clear();
+  if (tls) {
+    if (!passive && ActiveModeLosesTls()) {
+      lastReply =
+          "Aktiver Modus mit FTPS: Diese libcurl-Version verschlüsselt die Datenverbindung des "
+          "aktiven Modus nicht. Wählen Sie den passiven Modus.";
+      return Fail(InetFailure::kSecureChannel);
+    }
+    if (!login.caFile.empty()) {
+      const QList<QSslCertificate> extra = ReadCaFile(login.caFile);
+      if (extra.isEmpty()) return Fail(InetFailure::kCaFileUnusable);
+      std::string bundle = SystemBundle(handle);
+      if (!bundle.empty() && bundle.back() != '\n') bundle += '\n';
+      caBlob = bundle + ToPem(extra);
+    }
+  }
 
   // The address holds the host and port only; the login travels in its own options.
   std::string host = server;
@@ -309,6 +498,7 @@ bool CurlFtpClient::Session::Connect(const std::string& server, int port, const 
   if (!built) return Fail(InetFailure::kNameNotResolved);
 
   ApplySessionOptions(passive);
+  if (tls) ApplyTlsOptions();
   if (!user.empty()) {
     curl_easy_setopt(handle, CURLOPT_USERNAME, user.c_str());
     curl_easy_setopt(handle, CURLOPT_PASSWORD, password.c_str());
@@ -319,7 +509,39 @@ bool CurlFtpClient::Session::Connect(const std::string& server, int port, const 
   curl_easy_setopt(handle, CURLOPT_URL, baseUrl.c_str());
   curl_easy_setopt(handle, CURLOPT_UPLOAD, 0L);
   curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
-  if (!Perform()) return false;
+  if (tls) {
+    // The server's certificate, for the text of a certificate that is not trusted.
+    watchHandshake = true;
+    curl_easy_setopt(handle, CURLOPT_DEBUGFUNCTION, &Session::Debug);
+    curl_easy_setopt(handle, CURLOPT_DEBUGDATA, this);
+    curl_easy_setopt(handle, CURLOPT_VERBOSE, 1L);
+  }
+  const bool loggedIn = Perform();
+  if (tls) {
+    curl_easy_setopt(handle, CURLOPT_VERBOSE, 0L);
+    curl_easy_setopt(handle, CURLOPT_DEBUGFUNCTION, nullptr);
+    curl_easy_setopt(handle, CURLOPT_DEBUGDATA, nullptr);
+    watchHandshake = false;
+    switch (lastFailure) {
+      case InetFailure::kCertificateUntrusted:
+      case InetFailure::kCertificateNameMismatch:
+      case InetFailure::kCertificateDate:
+        if (!loggedIn) {
+          // Not the server's last reply (which said yes to AUTH TLS): what it presented.
+          lastReply =
+              presented.empty()
+                  ? std::string()
+                  : DescribeCertificate(QSslCertificate(
+                        QByteArray(presented.data(), static_cast<qsizetype>(presented.size())),
+                        QSsl::Der));
+        }
+        break;
+      default:
+        break;
+    }
+    presented.clear();
+  }
+  if (!loggedIn) return false;
   connected = true;
   currentDir.clear();
   return true;
@@ -501,6 +723,7 @@ bool CurlFtpClient::Session::Perform() {
       deadline - std::chrono::steady_clock::now());
   if (left.count() <= 0) return Fail(InetFailure::kTimeout);
   curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+  errorText[0] = '\0';
   if (curl_multi_add_handle(multi, handle) != CURLM_OK) return Fail(InetFailure::kInternal);
   CURLcode result = CURLE_FAILED_INIT;
   bool ended = false;
@@ -529,7 +752,7 @@ bool CurlFtpClient::Session::Perform() {
   if (ended && result == CURLE_OK) return true;
   if (aborted.load()) return Fail(InetFailure::kCancelled);
   if (broken) return Fail(InetFailure::kInternal);
-  return Fail(MapCurlError(result));
+  return Fail(MapFailure(result));
 }
 
 void CurlFtpClient::Session::TakeReplyLine(std::string line) {

@@ -6,6 +6,18 @@
 // connection, time-out, the server refused with its last reply, ...); the logic turns that into
 // the failure text. Renaming and deleting are FTP commands (RNFR/RNTO, DELE) sent in the
 // session's current directory. libcurl stays inside the implementation.
+//
+// FTPS (FtpTransport::kFtps) is explicit TLS on the FTP port (21 by default): AUTH TLS right
+// after the greeting, then the login, every command and every data connection encrypted
+// (PBSZ 0, PROT P); a server that offers no AUTH TLS fails as kSecureChannel, with nothing of the
+// login sent. The server's certificate must chain up to the system's trusted certificates or to
+// one of the login's CaFile (read before anything is connected: missing, unreadable or without
+// a PEM certificate fails as kCaFileUnusable), be valid now and hold the name connected to; else
+// the handshake fails as kCertificateUntrusted, kCertificateDate or kCertificateNameMismatch,
+// before USER and PASS, and LastResponseInfo describes the presented certificate (subject, names,
+// issuer, validity, SHA-256 fingerprint). Active mode needs libcurl 8.0.0 or later for FTPS
+// (7.87 and 7.88 send the active data connection unencrypted); with an older one it fails as
+// kSecureChannel without connecting, and LastResponseInfo says to choose passive mode.
 #include <memory>
 #include <string>
 
@@ -34,7 +46,7 @@ class CurlFtpClient : public FtpClientPort {
   const Timeouts& GetTimeouts() const;
 
   bool Open(const std::string& agent) override;
-  // Plain FTP only for now; any other transport fails with kInvalidParameter.
+  // Plain FTP and FTPS; SFTP fails with kInvalidParameter (another client's transport).
   bool Connect(const FtpLogin& login) override;
   bool SetCurrentDirectory(const std::string& dir) override;
   bool PutFile(const std::string& localFile, const std::string& remoteFile, bool binary) override;
@@ -54,6 +66,10 @@ class CurlFtpClient : public FtpClientPort {
 
   // Whether a text may travel in an FTP command line: no CR, LF or NUL.
   static bool IsSafeCommandText(const std::string& text);
+
+  // Whether the libcurl in use encrypts the data connection of active mode (FTPS): not 7.87
+  // and 7.88, which set up no TLS on it.
+  static bool ActiveModeFtpsWorks();
 
  private:
   struct Session;  // the easy handle, the session and the server's replies

@@ -9,6 +9,8 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslSocket>
 #include <QUrl>
 #include <QVariant>
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include <thread>
 #include <utility>
 
+#include "TlsTrust.h"
 #include "runtime/Cp1252.h"
 
 namespace telvira {
@@ -52,6 +55,38 @@ InetFailure MapNetworkError(QNetworkReply::NetworkError error) {
       return InetFailure::kInvalidResponse;
   }
 }
+
+// What the server's certificate failed by: a chain that ends nowhere trusted (or any other fault
+// of the certificate) before a date out of range before a name that does not match.
+InetFailure CertificateFailure(const QList<QSslError>& errors) {
+  bool date = false;
+  bool name = false;
+  bool other = false;
+  for (const QSslError& e : errors) {
+    switch (e.error()) {
+      case QSslError::NoError:
+        break;
+      case QSslError::CertificateExpired:
+      case QSslError::CertificateNotYetValid:
+        date = true;
+        break;
+      case QSslError::HostNameMismatch:
+        name = true;
+        break;
+      case QSslError::NoSslSupport:
+        return InetFailure::kSecureChannel;
+      default:
+        other = true;
+        break;
+    }
+  }
+  if (other) return InetFailure::kCertificateUntrusted;
+  if (date) return InetFailure::kCertificateDate;
+  if (name) return InetFailure::kCertificateNameMismatch;
+  return InetFailure::kSecureChannel;
+}
+
+bool IsHttps(const QUrl& url) { return url.scheme().toLower() == QLatin1String("https"); }
 
 bool IsRedirectStatus(int code) {
   return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
@@ -112,16 +147,19 @@ void QtInetTransfer::Execute(const std::string& url) {
   body_.clear();
   readPos_ = 0;
   failure_ = InetError{};
+  tlsReady_ = false;
   executing_ = true;
 
   const QUrl target(QString::fromStdString(url), QUrl::StrictMode);
   const QString scheme = target.scheme().toLower();
-  if (!target.isValid() || target.host().isEmpty() || scheme != "http") {
-    const bool badScheme = target.isValid() && !scheme.isEmpty() && scheme != "http";
+  const bool knownScheme = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+  if (!target.isValid() || target.host().isEmpty() || !knownScheme) {
+    const bool badScheme = target.isValid() && !scheme.isEmpty() && !knownScheme;
     // Reported later, like every other end of a request: Execute itself returns at once.
     FailLater(badScheme ? InetFailure::kUnknownScheme : InetFailure::kInvalidUrl);
     return;
   }
+  if (IsHttps(target) && !PrepareTls()) return;
   redirectsLeft_ = kMaxRedirects;
   deadline_.start(std::max(0, timeoutMs_));
   Resolve(target, InetFailure::kNameNotResolved);
@@ -184,8 +222,43 @@ void QtInetTransfer::LookAtLookup(QUrl target, InetFailure noAddress) {
   }
 }
 
+bool QtInetTransfer::PrepareTls() {
+  if (tlsReady_) return true;
+  if (!QSslSocket::supportsSsl()) {  // no TLS backend (Qt's OpenSSL plugin and libssl)
+    FailLater(InetFailure::kSecureChannel);
+    return false;
+  }
+  QList<QSslCertificate> extra;
+  if (!caFile_.empty()) {
+    extra = ReadCaFile(caFile_);
+    if (extra.isEmpty()) {
+      FailLater(InetFailure::kCaFileUnusable);
+      return false;
+    }
+  }
+  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+  if (!extra.isEmpty()) {
+    // Certificates set by hand end Qt's loading of the system's ones on demand (its default,
+    // with an empty list): then they are taken in here, with the CaFile's after them.
+    QList<QSslCertificate> all = tls.caCertificates();
+    if (all.isEmpty()) all = QSslConfiguration::systemCaCertificates();
+    all += extra;
+    tls.setCaCertificates(all);
+  }
+  tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+  // A connection that the manager keeps open from an earlier request was checked with the
+  // trust of then; with other certificates in the CaFile it must not serve this one.
+  if (tlsConnectionsKept_ && extra != keptTrust_) manager_->clearConnectionCache();
+  tlsConnectionsKept_ = true;
+  keptTrust_ = extra;
+  tls_ = tls;
+  tlsReady_ = true;
+  return true;
+}
+
 void QtInetTransfer::Request(const QUrl& target, const QHostAddress& address) {
   target_ = target;
+  sslErrors_.clear();
   QUrl wire = target;
   wire.setHost(address.toString());
   QNetworkRequest request(wire);
@@ -194,8 +267,21 @@ void QtInetTransfer::Request(const QUrl& target, const QHostAddress& address) {
   if (target.port() != -1) host += ':' + QByteArray::number(target.port());
   request.setRawHeader("Host", host);
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+  if (IsHttps(target)) {
+    request.setSslConfiguration(tls_);
+    // The certificate must hold the name (or the address) of the request, not the address it
+    // is connected to; the name is also the one sent in the handshake (SNI).
+    request.setPeerVerifyName(target.host());
+    // HTTP/2 would name the address in place of the Host header.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+  }
   reply_ = manager_->get(request);
   const std::uint64_t serial = serial_;
+  // Only noted: the handshake fails with them (they are never ignored).
+  QObject::connect(reply_, &QNetworkReply::sslErrors, &context_,
+                   [this, serial](const QList<QSslError>& errors) {
+                     if (serial == serial_) sslErrors_ += errors;
+                   });
   QObject::connect(reply_, &QNetworkReply::metaDataChanged, &context_, [this, serial] {
     if (serial != serial_ || !reply_ || !RedirectLocation().isEmpty()) return;
     const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
@@ -250,7 +336,9 @@ void QtInetTransfer::OnFinished() {
   }
   const QNetworkReply::NetworkError error = reply_->error();
   if (error != QNetworkReply::NoError) {
-    Fail(InetError::Of(MapNetworkError(error)));
+    Fail(InetError::Of(error == QNetworkReply::SslHandshakeFailedError
+                           ? CertificateFailure(sslErrors_)
+                           : MapNetworkError(error)));
     return;
   }
   QNetworkReply* const current = reply_;
@@ -264,11 +352,15 @@ void QtInetTransfer::FollowRedirect(const QByteArray& location) {
   DropReply();
   body_.clear();
   const QUrl next = target_.resolved(QUrl::fromEncoded(location));
-  if (redirectsLeft_ <= 0 || !next.isValid() || next.scheme().toLower() != "http" ||
-      next.host().isEmpty()) {
+  const QString scheme = next.scheme().toLower();
+  // From https on, the request stays secure.
+  const bool allowed =
+      scheme == QLatin1String("https") || (scheme == QLatin1String("http") && !IsHttps(target_));
+  if (redirectsLeft_ <= 0 || !next.isValid() || !allowed || next.host().isEmpty()) {
     Fail(InetError::Of(InetFailure::kRedirectFailed));
     return;
   }
+  if (IsHttps(next) && !PrepareTls()) return;
   --redirectsLeft_;
   Resolve(next, InetFailure::kRedirectFailed);
 }

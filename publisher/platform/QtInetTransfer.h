@@ -12,10 +12,23 @@
 //   holds up neither this nor the end of the program), and the request goes to its first IPv4
 //   address, with the name in the Host header; an IPv4 address as host is used as it is. A
 //   host without an IPv4 address fails as kNameNotResolved.
-// - Plain HTTP only (any other scheme is kUnknownScheme): with an address in place of the name,
-//   a secure connection could not check the server's certificate.
-// - Redirects are followed here, at most 5, each again over IPv4 and only to http; one that
-//   cannot be followed that way fails as kRedirectFailed.
+// - http and https (any other scheme is kUnknownScheme; https's default port is 443). For
+//   https the request still goes to the looked-up IPv4 address, but the server's certificate is
+//   checked against the host as the address names it: that name is also the one sent in the
+//   handshake (SNI); an IPv4 address as host must be among the certificate's addresses, and no
+//   name is sent. The certificate must chain up to the system's trusted certificates or to one
+//   of the CaFile's (SetCaFile; read with TlsTrust's ReadCaFile when the request's first https
+//   leg starts: a file that is missing, unreadable or without a PEM certificate fails as
+//   kCaFileUnusable, with nothing connected), be valid now and hold that name. One that fails
+//   ends the request in the handshake, before anything of it is sent, as kCertificateUntrusted,
+//   kCertificateDate or kCertificateNameMismatch (in that order where it fails in more than one
+//   way); no certificate error is ever ignored. Every other failure of the secure channel (no
+//   TLS at all, no common protocol, no TLS backend) is kSecureChannel. HTTP/1.1 only, so that
+//   the name travels in the Host header as over plain HTTP. A connection that the manager keeps
+//   open from an earlier request is given up when the CaFile's certificates have changed since.
+// - Redirects are followed here, at most 5, each again over IPv4: from http to http or https,
+//   from https to https only (never back to plain HTTP); one that cannot be followed that way
+//   fails as kRedirectFailed.
 // - No proxy. The echo service must see the address the PC itself goes out with; through a
 //   proxy it would answer with the proxy's address.
 // - An HTTP status outside 200..299 (other than a redirect) is an error (state 11, kHttpStatus
@@ -31,8 +44,11 @@
 //   start a request). The body stays readable until the next Execute.
 #include <QByteArray>
 #include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSslConfiguration>
+#include <QSslError>
 #include <QTimer>
 #include <QUrl>
 #include <cstdint>
@@ -73,6 +89,9 @@ class QtInetTransfer : public InetTransferPort {
   // target's host, then the GET to it. noAddress is what a host without one fails as.
   void Resolve(const QUrl& target, InetFailure noAddress);
   void Request(const QUrl& target, const QHostAddress& address);
+  // The trust of the request's https legs, made at its first one (false: the request failed,
+  // reported later).
+  bool PrepareTls();
   void OnReadyRead();
   void OnFinished();
   // The Location of a redirect that the current reply is, else empty.
@@ -106,6 +125,14 @@ class QtInetTransfer : public InetTransferPort {
   qsizetype readPos_ = 0;
   InetError failure_;
   std::string caFile_;
+  // The running request's TLS settings, once an https leg needed them.
+  bool tlsReady_ = false;
+  QSslConfiguration tls_;
+  // The CaFile's certificates that the manager's kept connections were checked with.
+  bool tlsConnectionsKept_ = false;
+  QList<QSslCertificate> keptTrust_;
+  // What the server's certificate failed by, in the running leg.
+  QList<QSslError> sslErrors_;
 };
 
 }  // namespace telvira

@@ -3,6 +3,9 @@
 // server's reply (and the number and system text the user reads for it), line breaks in any
 // field never reaching the server as a command, and Abort from another thread ending a step that
 // hangs (on a server, or in a name lookup in a private network whose name server never answers).
+// FTPS against the same server with TLS required (the test's own certificate authority): the
+// upload with the CaFile, and every certificate, CaFile or server without TLS that must fail
+// before the login, shown by the server's command log.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -10,7 +13,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -25,14 +30,18 @@
 #include "InetFailure.h"
 #include "PrivateNetwork.h"
 #include "ServerProcess.h"
+#include "SimpleFtpMod.h"
+#include "TestCertificates.h"
 
 namespace telvira {
 namespace {
 
 namespace fs = std::filesystem;
+using zk::fixtures::MakeTestCertificates;
 using zk::fixtures::ReadFileBytes;
 using zk::fixtures::ServerProcess;
 using zk::fixtures::TempDir;
+using zk::fixtures::TestCertificates;
 using zk::fixtures::WriteFileBytes;
 
 constexpr const char* kUser = "tester";
@@ -725,6 +734,294 @@ TEST_F(FtpClientTest, AServerThatComesUpLaterIsReachedByTheNextSession) {
   client.CloseInternet();
 }
 
+// ---- FTPS --------------------------------------------------------------------------------------
+
+// The test's certificates (tests/fixtures/TestCertificates.h), made once for every FTPS test.
+const TestCertificates& Certificates() {
+  static TempDir folder;
+  static const TestCertificates made = MakeTestCertificates(folder.path().string());
+  return made;
+}
+
+FtpLogin FtpsLogin(const std::string& host, int port, const std::string& caFile,
+                   bool passive = true) {
+  FtpLogin login;
+  login.transport = FtpTransport::kFtps;
+  login.host = host;
+  login.port = port;
+  login.user = kUser;
+  login.password = kPassword;
+  login.passive = passive;
+  login.caFile = caFile;
+  return login;
+}
+
+// The failure text the user reads for a failed login (SimpleFtpMod's).
+std::string UsersText(FtpClientPort& client) {
+  return SimpleFtpMod(client).FtpErrorText(InetFailureNumber(client.LastFailure()),
+                                           "InternetConnect");
+}
+
+class FtpsClientTest : public FtpClientTest {
+ protected:
+  // An FTPS server (TLS required for the login and every data connection) that presents
+  // the certificate.
+  void StartTlsServer(const TestCertificates::Pair& certificate,
+                      std::vector<std::string> extra = {}) {
+    extra.insert(extra.end(), {"--tls-cert", certificate.cert, "--tls-key", certificate.key});
+    server_.reset();
+    StartServer(extra);
+  }
+};
+
+TEST_F(FtpsClientTest, UploadsIntoPlaceOverTlsWithTheCaFile) {
+  struct Case {
+    const char* name;
+    std::string host;
+    bool passive;
+    bool binary;
+  };
+  const Case cases[] = {
+      {"address, passive, binary", "127.0.0.1", true, true},
+      {"name, passive, ascii", "localhost", true, false},
+      {"address, active, binary", "127.0.0.1", false, true},
+  };
+  // libcurl 7.87 and 7.88 would send an active data connection unencrypted: refused.
+  const bool activeRefused = !CurlFtpClient::ActiveModeFtpsWorks();
+  StartTlsServer(Certificates().localhost);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(tmp_ / "commands.log");
+    WriteFileBytes(root_ + "/htdocs/netmeeting.txt", "alt");
+    CurlFtpClient client;
+    ASSERT_TRUE(client.Open("ZKFTPSingleFileUpload"));
+    const bool connected =
+        client.Connect(FtpsLogin(c.host, server_->port(), Certificates().caFile, c.passive));
+    if (!c.passive && activeRefused) {
+      EXPECT_FALSE(connected);
+      EXPECT_EQ(client.LastFailure(), InetFailure::kSecureChannel);
+      EXPECT_NE(client.LastResponseInfo().find("passiven Modus"), std::string::npos)
+          << client.LastResponseInfo();
+      EXPECT_EQ(CommandLog(), std::vector<std::string>{}) << "nothing reached the server";
+      continue;
+    }
+    ASSERT_TRUE(connected) << NumberAndText(client.LastFailure()) << client.LastResponseInfo();
+    ASSERT_TRUE(client.SetCurrentDirectory("htdocs")) << NumberAndText(client.LastFailure());
+    ASSERT_TRUE(client.PutFile(Local("neu\r\n"), ".netmeeting.txt.part", c.binary))
+        << NumberAndText(client.LastFailure()) << client.LastResponseInfo();
+    EXPECT_TRUE(client.RenameFile(".netmeeting.txt.part", "netmeeting.txt"))
+        << NumberAndText(client.LastFailure());
+    EXPECT_EQ(ReadFileBytes(root_ + "/htdocs/netmeeting.txt"), c.binary ? "neu\r\n" : "neu\n");
+    EXPECT_FALSE(fs::exists(root_ + "/htdocs/.netmeeting.txt.part"));
+    ASSERT_TRUE(client.PutFile(Local("weg"), ".rest.part", true));
+    EXPECT_TRUE(client.DeleteFile(".rest.part")) << NumberAndText(client.LastFailure());
+    EXPECT_FALSE(fs::exists(root_ + "/htdocs/.rest.part"));
+    EXPECT_EQ(client.LastFailure(), InetFailure::kNone);
+    client.CloseConnection();
+    client.CloseInternet();
+    // TLS first, then the login; the data connections are protected (the server refuses any
+    // other).
+    const auto log = CommandLog();
+    ASSERT_GE(log.size(), 5u);
+    EXPECT_EQ(log[0], "AUTH TLS");
+    EXPECT_EQ(log[1], "USER tester");
+    EXPECT_EQ(log[2], "PASS ******");
+    EXPECT_EQ(CountCommands(log, "PROT P"), 1);
+    EXPECT_EQ(CountCommands(log, "STOR"), 2);
+    EXPECT_EQ(CountCommands(log, "USER"), 1) << "all steps share one control connection";
+  }
+}
+
+// The FTPS server's refusals reach the failure text as with plain FTP.
+TEST_F(FtpsClientTest, ARefusedRenameIsARefusalWithTheServersReply) {
+  StartTlsServer(Certificates().localhost, {"--refuse-rename"});
+  CurlFtpClient client;
+  ASSERT_TRUE(client.Open("ZKFTPSingleFileUpload"));
+  ASSERT_TRUE(client.Connect(FtpsLogin("127.0.0.1", server_->port(), Certificates().caFile)))
+      << NumberAndText(client.LastFailure());
+  ASSERT_TRUE(client.PutFile(Local("neu"), ".a.part", true));
+  EXPECT_FALSE(client.RenameFile(".a.part", "a"));
+  EXPECT_EQ(client.LastFailure(), InetFailure::kServerRefused);
+  EXPECT_EQ(client.LastResponseInfo(), "550 Umbenennen nicht erlaubt.");
+  EXPECT_TRUE(client.PutFile(Local("direkt"), "a", true)) << NumberAndText(client.LastFailure());
+  EXPECT_EQ(ReadFileBytes(root_ + "/a"), "direkt");
+  client.CloseConnection();
+  client.CloseInternet();
+}
+
+TEST_F(FtpsClientTest, TheFtpsServerRefusesAPlainLogin) {
+  StartTlsServer(Certificates().localhost);
+  const UploadOutcome out = RunUpload(client_, Request());
+  EXPECT_EQ(out.failedStep, "Connect");
+  EXPECT_EQ(out.failure, InetFailure::kServerRefused);
+  EXPECT_EQ(out.reply, "550 SSL/TLS required on the control channel.");
+  EXPECT_EQ(CommandLog(), std::vector<std::string>{"USER tester"}) << "no password in clear";
+}
+
+// A certificate that is not to be trusted ends the connection in the TLS handshake that AUTH
+// TLS starts: the server gets nothing after AUTH TLS, neither the user nor the password. The
+// failure text the user reads names the certificate.
+TEST_F(FtpsClientTest, ACertificateNotToTrustFailsBeforeTheLogin) {
+  struct Case {
+    const char* name;
+    TestCertificates::Pair server;
+    std::string host;
+    std::string caFile;
+    InetFailure failure;
+    const char* presented;  // the subject of the presented certificate
+    const char* text;       // the start of the failure text the user reads
+    bool tls12 = false;     // the server speaks TLS 1.2 only (else 1.3)
+  };
+  const TestCertificates& t = Certificates();
+  const Case cases[] = {
+      {"no CaFile: only the system's authorities", t.localhost, "127.0.0.1", "",
+       InetFailure::kCertificateUntrusted, "localhost",
+       "InternetConnect error code: 12045 Message: Das Zertifikat des Servers ist nicht "
+       "vertrauenswürdig"},
+      {"an unrelated authority in the CaFile", t.localhost, "localhost", t.otherCaFile,
+       InetFailure::kCertificateUntrusted, "localhost",
+       "InternetConnect error code: 12045 Message: Das Zertifikat des Servers ist nicht "
+       "vertrauenswürdig"},
+      {"a certificate for another name, by address", t.otherName, "127.0.0.1", t.caFile,
+       InetFailure::kCertificateNameMismatch, "othername",
+       "InternetConnect error code: 12038 Message: Das Zertifikat des Servers gilt nicht"},
+      {"a certificate for another name, by name", t.otherName, "localhost", t.caFile,
+       InetFailure::kCertificateNameMismatch, "othername",
+       "InternetConnect error code: 12038 Message: Das Zertifikat des Servers gilt nicht"},
+      {"an expired certificate", t.expired, "localhost", t.caFile, InetFailure::kCertificateDate,
+       "expired",
+       "InternetConnect error code: 12037 Message: Das Zertifikat des Servers ist abgelaufen"},
+      {"no CaFile, TLS 1.2", t.localhost, "127.0.0.1", "", InetFailure::kCertificateUntrusted,
+       "localhost",
+       "InternetConnect error code: 12045 Message: Das Zertifikat des Servers ist nicht "
+       "vertrauenswürdig",
+       true},
+      {"another name, TLS 1.2", t.otherName, "localhost", t.caFile,
+       InetFailure::kCertificateNameMismatch, "othername",
+       "InternetConnect error code: 12038 Message: Das Zertifikat des Servers gilt nicht", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartTlsServer(c.server,
+                   c.tls12 ? std::vector<std::string>{"--tls-1.2"} : std::vector<std::string>{});
+    fs::remove(tmp_ / "commands.log");
+    CurlFtpClient client;
+    ASSERT_TRUE(client.Open("ZKFTPSingleFileUpload"));
+    EXPECT_FALSE(client.Connect(FtpsLogin(c.host, server_->port(), c.caFile)));
+    EXPECT_EQ(client.LastFailure(), c.failure) << NumberAndText(client.LastFailure());
+    const std::string info = client.LastResponseInfo();
+    std::cout << "[          ] " << info << "\n";
+    EXPECT_TRUE(StartsWith(
+        info, std::string("Vorgelegtes Zertifikat: ausgestellt für \"") + c.presented + "\""))
+        << info;
+    EXPECT_NE(info.find("von \"Testvira CA\""), std::string::npos) << info;
+    EXPECT_NE(info.find("SHA-256-Fingerabdruck "), std::string::npos) << info;
+    const std::string text = UsersText(client);
+    EXPECT_TRUE(StartsWith(text, c.text)) << text;
+    EXPECT_NE(text.find("Zertifikat"), std::string::npos);
+    EXPECT_NE(text.find("Es wurde nichts gesendet."), std::string::npos);
+    client.CloseConnection();
+    client.CloseInternet();
+    EXPECT_EQ(CommandLog(), std::vector<std::string>{"AUTH TLS"}) << "nothing after AUTH TLS";
+    EXPECT_FALSE(IsTrustFailure(InetFailure::kSecureChannel));
+    EXPECT_TRUE(IsTrustFailure(client.LastFailure()));
+  }
+}
+
+// A CaFile that cannot be used fails the connection before anything is connected (the silent
+// server counts every connection it accepts).
+TEST_F(FtpsClientTest, AnUnusableCaFileFailsBeforeAnythingIsConnected) {
+  const std::string log = tmp_ / "connections.log";
+  ServerProcess silent("ftp_server.py", {"--silent", "--command-log", log});
+  fs::create_directories(tmp_ / "a-folder");
+  WriteFileBytes(tmp_ / "garbage.pem", "kein Zertifikat\n");
+  WriteFileBytes(tmp_ / "empty.pem", "");
+  WriteFileBytes(tmp_ / "broken.pem",
+                 "-----BEGIN CERTIFICATE-----\nTUlJQ2dhcmJhZ2U=\n-----END CERTIFICATE-----\n");
+  WriteFileBytes(tmp_ / "key-only.pem", ReadFileBytes(Certificates().localhost.key));
+  const std::string der = tmp_ / "ca.der";
+  ASSERT_EQ(std::system(("openssl x509 -in " + Certificates().caFile + " -outform DER -out " + der +
+                         " >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  const std::string files[] = {tmp_ / "missing.pem",
+                               tmp_ / "a-folder",
+                               tmp_ / "garbage.pem",
+                               tmp_ / "empty.pem",
+                               tmp_ / "broken.pem",
+                               tmp_ / "key-only.pem",
+                               der};
+  for (const auto& file : files) {
+    SCOPED_TRACE(file);
+    CurlFtpClient client;
+    ASSERT_TRUE(client.Open("ZKFTPSingleFileUpload"));
+    EXPECT_FALSE(client.Connect(FtpsLogin("127.0.0.1", silent.port(), file)));
+    EXPECT_EQ(client.LastFailure(), InetFailure::kCaFileUnusable);
+    const std::string text = UsersText(client);
+    EXPECT_TRUE(StartsWith(text,
+                           "InternetConnect error code: 12169 Message: Die Zertifikatsdatei unter "
+                           "\"CaFile\" (Option --ca-file) kann nicht gelesen werden"))
+        << text;
+    client.CloseInternet();
+  }
+  EXPECT_EQ(ReadFileBytes(log), "") << "no connection was made";
+}
+
+// A server that offers no AUTH TLS gets nothing of the login: FTPS never falls back to plain FTP.
+TEST_F(FtpsClientTest, AServerWithoutTlsGetsNothingOfTheLogin) {
+  StartServer();
+  CurlFtpClient client;
+  ASSERT_TRUE(client.Open("ZKFTPSingleFileUpload"));
+  EXPECT_FALSE(client.Connect(FtpsLogin("127.0.0.1", server_->port(), Certificates().caFile)));
+  EXPECT_EQ(client.LastFailure(), InetFailure::kSecureChannel);
+  EXPECT_TRUE(StartsWith(client.LastResponseInfo(), "500 ")) << client.LastResponseInfo();
+  const std::string text = UsersText(client);
+  EXPECT_TRUE(StartsWith(text,
+                         "InternetConnect error code: 12157 Message: Es konnte keine "
+                         "verschlüsselte Verbindung"))
+      << text;
+  EXPECT_NE(text.find("AUTH TLS"), std::string::npos);
+  client.CloseConnection();
+  client.CloseInternet();
+  const auto log = CommandLog();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log[0], "AUTH TLS");
+  EXPECT_EQ(CountCommands(log, "USER"), 0);
+  EXPECT_EQ(CountCommands(log, "PASS"), 0);
+  for (const auto& line : log) {
+    EXPECT_TRUE(StartsWith(line, "AUTH ") || line == "QUIT") << line;
+  }
+}
+
+// In a private mount namespace where the test's authority is the system's only trusted one
+// (mounted over /etc/ssl/certs), the server is trusted without a CaFile, and still with a CaFile
+// that holds another authority.
+TEST_F(FtpsClientTest, TheSystemsAuthoritiesStayTrustedBesideACaFile) {
+  if (!zk::fixtures::InPrivateNetwork()) {
+    const std::string refusal = zk::fixtures::PrivateNetworkRefusal();
+    if (!refusal.empty()) GTEST_SKIP() << refusal;
+    const auto run = zk::fixtures::RunTestInPrivateNetwork(ZK_CURRENT_TEST_NAME(), {});
+    EXPECT_TRUE(zk::fixtures::PassedOneTest(run)) << run.out;
+    return;
+  }
+  zk::fixtures::MakeSystemTrustFolder(tmp_ / "system", Certificates().caFile);
+  const auto mounted =
+      zk::fixtures::RunShell("mount --bind " + (tmp_ / "system") + " /etc/ssl/certs");
+  ASSERT_EQ(mounted.status, 0) << mounted.out;
+  StartTlsServer(Certificates().localhost);
+  for (const std::string& caFile : {std::string(), Certificates().otherCaFile}) {
+    SCOPED_TRACE(caFile);
+    CurlFtpClient client;
+    ASSERT_TRUE(client.Open("ZKFTPSingleFileUpload"));
+    EXPECT_TRUE(client.Connect(FtpsLogin("localhost", server_->port(), caFile)))
+        << NumberAndText(client.LastFailure()) << client.LastResponseInfo();
+    EXPECT_TRUE(client.PutFile(Local("neu"), "a", true)) << NumberAndText(client.LastFailure());
+    client.CloseConnection();
+    client.CloseInternet();
+  }
+  EXPECT_EQ(CountCommands(CommandLog(), "STOR"), 2);
+}
+
 // ---- Abort
 // ---------------------------------------------------------------------------------------
 
@@ -917,3 +1214,10 @@ TEST_F(FtpClientTest, AbortEndsAStepThatHangsInTheNameLookup) {
 
 }  // namespace
 }  // namespace telvira
+
+// Qt reads the certificates of a CaFile (its TLS plugin wants an application object).
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -2,31 +2,45 @@
 // 12, the request over as soon as its final state is reported, state 11 with what went wrong
 // (and the failure line it makes) for every way the request can go wrong, redirects, and the
 // request going over IPv4 only (in a private network where names have both kinds of address).
+// HTTPS against the same server with the test's own certificate authority: the request with the
+// CaFile, by name and by address, the name sent in the handshake; every certificate or CaFile
+// that must fail before anything of the request is sent, shown by the server's request log;
+// redirects between http and https; and the system's trusted certificates (in a private mount
+// namespace where the test's authority is the system's) still trusted beside a CaFile.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "CurlFtpClient.h"
 #include "InetFailure.h"
 #include "PrivateNetwork.h"
 #include "QtInetTransfer.h"
 #include "ServerProcess.h"
+#include "SimpleFtpMod.h"
+#include "TestCertificates.h"
 
 namespace telvira {
 namespace {
 
+namespace fs = std::filesystem;
+using zk::fixtures::MakeTestCertificates;
 using zk::fixtures::ReadFileBytes;
 using zk::fixtures::ServerProcess;
 using zk::fixtures::TempDir;
+using zk::fixtures::TestCertificates;
+using zk::fixtures::WriteFileBytes;
 
 constexpr const char* kEchoPath = "/cgi-bin/tlv_tell_ip.pl?tlv2";
 
@@ -219,15 +233,14 @@ TEST_F(InetTransferTest, FailuresReportState11WithWhatWentWrong) {
        30000,
        InetFailure::kUnknownScheme,
        "12006: Unbekanntes Protokoll"},
-      // With an address in place of the name, no certificate could be checked.
-      {"secure HTTP",
+      {"secure HTTP to a refused port",
        {},
-       "https://127.0.0.1/x",
+       "https://127.0.0.1:" + std::to_string(closed.port()) + kEchoPath,
        30000,
-       InetFailure::kUnknownScheme,
-       "12006: Unbekanntes Protokoll"},
-      {"redirect to secure HTTP",
-       {"--redirect-to", "https://127.0.0.1/x"},
+       InetFailure::kCannotConnect,
+       "12029: Verbindung kann nicht hergestellt werden"},
+      {"redirect to neither HTTP nor HTTPS",
+       {"--redirect-to", "ftp://127.0.0.1/x"},
        "",
        30000,
        InetFailure::kRedirectFailed,
@@ -548,6 +561,342 @@ TEST_F(InetTransferTest, TheRequestGoesOverIPv4Only) {
   close(dns);
   RunFor(2500);
   EXPECT_TRUE(states_.empty());
+}
+
+// ---- HTTPS ------------------------------------------------------------------------------------
+
+// The test's certificates (tests/fixtures/TestCertificates.h), made once for every HTTPS test.
+const TestCertificates& Certificates() {
+  static TempDir folder;
+  static const TestCertificates made = MakeTestCertificates(folder.path().string());
+  return made;
+}
+
+std::string HttpsUrl(const std::string& host, int port) {
+  return "https://" + host + ":" + std::to_string(port) + kEchoPath;
+}
+
+// An echo service over HTTPS with the certificate, recording each request with its Host header
+// and the name the client sent in the handshake into a log of its own.
+struct HttpsEcho {
+  HttpsEcho(const TestCertificates::Pair& certificate, std::vector<std::string> extra = {})
+      : log(dir / "requests.log") {
+    extra.insert(extra.end(), {"--tls-cert", certificate.cert, "--tls-key", certificate.key,
+                               "--request-log", log, "--log-host", "--log-tls-name"});
+    server.emplace("echo_server.py", extra);
+  }
+  int port() const { return server->port(); }
+  std::string Log() const { return ReadFileBytes(log); }
+
+  TempDir dir;
+  std::string log;
+  std::optional<ServerProcess> server;
+};
+
+// What the service logs for one request.
+std::string LoggedRequest(const std::string& host, int port, const std::string& tlsName) {
+  return std::string("GET ") + kEchoPath + " HTTP/1.1\nHost: " + host + ":" + std::to_string(port) +
+         "\nTLS name: " + tlsName + "\n";
+}
+
+// A loopback port that listens and never accepts: a connection to it waits in its queue.
+class ListeningPort {
+ public:
+  ListeningPort() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(fd_, 8);
+    socklen_t len = sizeof a;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+  }
+  ~ListeningPort() { close(fd_); }
+  int port() const { return port_; }
+  bool SomeoneConnected() const {
+    pollfd p{fd_, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+TEST_F(InetTransferTest, HttpsWorksWithTheCaFileByNameAndByAddress) {
+  const TestCertificates& t = Certificates();
+  // A CaFile with more than one authority: each of them counts.
+  const std::string both = tmp_ / "both.pem";
+  WriteFileBytes(both, ReadFileBytes(t.otherCaFile) + ReadFileBytes(t.caFile));
+  HttpsEcho echo(t.localhost, {"--body", "80.1.2.3"});
+  struct Case {
+    const char* name;
+    std::string host;
+    std::string caFile;
+    std::string tlsName;  // the name the server got in the handshake
+  };
+  const Case cases[] = {
+      {"by name", "localhost", t.caFile, "localhost"},
+      // No name in the handshake; the certificate holds the address.
+      {"by address", "127.0.0.1", t.caFile, ""},
+      {"the authority after an unrelated one in the CaFile", "localhost", both, "localhost"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(echo.log);
+    states_.clear();
+    std::string body;
+    onState_ = [&](int state) {
+      if (state == 12) body = ReadChunks()[0];
+    };
+    transfer_.SetCaFile(c.caFile);
+    transfer_.Execute(HttpsUrl(c.host, echo.port()));
+    WaitForState();
+    EXPECT_EQ(states_, std::vector<int>{12}) << EchoFailureLine(transfer_.LastFailure());
+    EXPECT_EQ(body, "80.1.2.3");
+    EXPECT_EQ(echo.Log(), LoggedRequest(c.host, echo.port(), c.tlsName));
+  }
+}
+
+// A certificate that is not to be trusted ends the request in the handshake: the service never
+// gets the request.
+TEST_F(InetTransferTest, ACertificateNotToTrustFailsBeforeTheRequestIsSent) {
+  const TestCertificates& t = Certificates();
+  HttpsEcho good(t.localhost);
+  HttpsEcho otherName(t.otherName);
+  HttpsEcho expired(t.expired);
+  TempDir plainLog;
+  ServerProcess plain("echo_server.py", {"--request-log", plainLog / "requests.log"});
+  struct Case {
+    const char* name;
+    const HttpsEcho* server;  // nullptr: the plain HTTP service
+    std::string host;
+    std::string caFile;
+    InetFailure failure;
+    std::string line;
+  };
+  const std::string untrusted =
+      "12045: Zertifikat nicht vertrauenswürdig (PEM-Datei unter \"CaFile\" bzw. --ca-file "
+      "eintragen)";
+  const std::string wrongName =
+      "12038: Zertifikat gilt nicht für diesen Namen (den Namen aus dem Zertifikat verwenden)";
+  const Case cases[] = {
+      {"no CaFile: only the system's authorities", &good, "localhost", "",
+       InetFailure::kCertificateUntrusted, untrusted},
+      {"an unrelated authority in the CaFile", &good, "127.0.0.1", t.otherCaFile,
+       InetFailure::kCertificateUntrusted, untrusted},
+      {"a certificate for another name, by name", &otherName, "localhost", t.caFile,
+       InetFailure::kCertificateNameMismatch, wrongName},
+      {"a certificate for another name, by address", &otherName, "127.0.0.1", t.caFile,
+       InetFailure::kCertificateNameMismatch, wrongName},
+      {"an expired certificate", &expired, "localhost", t.caFile, InetFailure::kCertificateDate,
+       "12037: Zertifikat abgelaufen oder noch nicht gültig (Uhrzeit prüfen)"},
+      {"a service without TLS", nullptr, "localhost", t.caFile, InetFailure::kSecureChannel,
+       "12157: Fehler im sicheren Kanal"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    states_.clear();
+    transfer_.SetCaFile(c.caFile);
+    transfer_.Execute(HttpsUrl(c.host, c.server ? c.server->port() : plain.port()));
+    WaitForState();
+    EXPECT_EQ(states_, std::vector<int>{11});
+    EXPECT_EQ(transfer_.LastFailure().failure, c.failure);
+    EXPECT_EQ(EchoFailureLine(transfer_.LastFailure()), c.line);
+    EXPECT_EQ(transfer_.GetChunk(1024).data, "");
+  }
+  EXPECT_EQ(good.Log(), "") << "no request arrived";
+  EXPECT_EQ(otherName.Log(), "");
+  EXPECT_EQ(expired.Log(), "");
+  EXPECT_EQ(ReadFileBytes(plainLog / "requests.log"), "");
+}
+
+// A CaFile that cannot be used fails an https request before anything is connected; a plain
+// HTTP request does not need it.
+TEST_F(InetTransferTest, AnUnusableCaFileFailsAnHttpsRequestWithoutConnecting) {
+  const TestCertificates& t = Certificates();
+  fs::create_directories(tmp_ / "a-folder");
+  WriteFileBytes(tmp_ / "garbage.pem", "kein Zertifikat\n");
+  WriteFileBytes(tmp_ / "empty.pem", "");
+  WriteFileBytes(tmp_ / "key-only.pem", ReadFileBytes(t.localhost.key));
+  const std::string der = tmp_ / "ca.der";
+  ASSERT_EQ(std::system(
+                ("openssl x509 -in " + t.caFile + " -outform DER -out " + der + " >/dev/null 2>&1")
+                    .c_str()),
+            0);
+  ListeningPort listening;
+  // A plain service that sends the request on to https.
+  StartEcho({"--body", "80.1.2.3", "--redirect-to", HttpsUrl("localhost", listening.port())});
+  const std::string files[] = {tmp_ / "missing.pem", tmp_ / "a-folder",     tmp_ / "garbage.pem",
+                               tmp_ / "empty.pem",   tmp_ / "key-only.pem", der};
+  for (const auto& file : files) {
+    SCOPED_TRACE(file);
+    transfer_.SetCaFile(file);
+    for (const std::string& url :
+         {HttpsUrl("localhost", listening.port()), EchoUrl(echo_->port())}) {
+      SCOPED_TRACE(url);
+      states_.clear();
+      transfer_.Execute(url);
+      WaitForState();
+      EXPECT_EQ(states_, std::vector<int>{11});
+      EXPECT_EQ(transfer_.LastFailure().failure, InetFailure::kCaFileUnusable);
+      EXPECT_EQ(EchoFailureLine(transfer_.LastFailure()),
+                "12169: Zertifikatsdatei unter \"CaFile\" unlesbar oder ohne PEM-Zertifikat");
+    }
+  }
+  EXPECT_FALSE(listening.SomeoneConnected());
+
+  ServerProcess plain("echo_server.py", {"--body", "80.1.2.3"});
+  states_.clear();
+  transfer_.Execute(EchoUrl(plain.port()));
+  WaitForState();
+  EXPECT_EQ(states_, std::vector<int>{12}) << EchoFailureLine(transfer_.LastFailure());
+  EXPECT_EQ(transfer_.GetChunk(1024).data, "80.1.2.3");
+}
+
+// Redirects may go from http to https and on between https addresses, never from https back to
+// plain HTTP.
+TEST_F(InetTransferTest, RedirectsGoToHttpsButNeverBackToHttp) {
+  const TestCertificates& t = Certificates();
+  HttpsEcho target(t.localhost, {"--body", "80.1.2.3"});
+  TempDir plainLog;
+  ServerProcess plainTarget("echo_server.py",
+                            {"--body", "80.9.9.9", "--request-log", plainLog / "requests.log"});
+  struct Case {
+    const char* name;
+    bool fromHttps;
+    std::string to;
+    std::vector<int> states;
+    InetFailure failure;
+    std::string body;
+    std::string targetLog;
+  };
+  const Case cases[] = {
+      {"http to https",
+       false,
+       HttpsUrl("localhost", target.port()),
+       {12},
+       InetFailure::kNone,
+       "80.1.2.3",
+       LoggedRequest("localhost", target.port(), "localhost")},
+      {"https to https",
+       true,
+       HttpsUrl("127.0.0.1", target.port()),
+       {12},
+       InetFailure::kNone,
+       "80.1.2.3",
+       LoggedRequest("127.0.0.1", target.port(), "")},
+      {"https to http",
+       true,
+       EchoUrl(plainTarget.port()),
+       {11},
+       InetFailure::kRedirectFailed,
+       "",
+       ""},
+  };
+  transfer_.SetCaFile(t.caFile);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(target.log);
+    std::optional<HttpsEcho> httpsFirst;
+    std::string url;
+    if (c.fromHttps) {
+      httpsFirst.emplace(t.localhost, std::vector<std::string>{"--redirect-to", c.to});
+      url = HttpsUrl("localhost", httpsFirst->port());
+    } else {
+      url = EchoUrl(StartEcho({"--redirect-to", c.to}));
+    }
+    states_.clear();
+    std::string body;
+    onState_ = [&](int state) {
+      if (state == 12) body = ReadChunks()[0];
+    };
+    transfer_.Execute(url);
+    WaitForState();
+    EXPECT_EQ(states_, c.states);
+    EXPECT_EQ(transfer_.LastFailure().failure, c.failure);
+    EXPECT_EQ(body, c.body);
+    EXPECT_EQ(target.Log(), c.targetLog);
+    if (httpsFirst) {
+      EXPECT_EQ(httpsFirst->Log(), LoggedRequest("localhost", httpsFirst->port(), "localhost"));
+    }
+    echo_.reset();
+  }
+  EXPECT_EQ(ReadFileBytes(plainLog / "requests.log"), "") << "nothing went out in plain text";
+}
+
+// The service keeps the connection open between requests; a CaFile changed since must still
+// decide the next request.
+TEST_F(InetTransferTest, ACaFileChangedSinceTheLastRequestDecidesTheNext) {
+  const TestCertificates& t = Certificates();
+  HttpsEcho echo(t.localhost, {"--body", "80.1.2.3"});
+  struct Step {
+    std::string caFile;
+    int state;
+  };
+  const Step steps[] = {{t.caFile, 12}, {"", 11}, {t.otherCaFile, 11}, {t.caFile, 12}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.caFile);
+    states_.clear();
+    transfer_.SetCaFile(s.caFile);
+    transfer_.Execute(HttpsUrl("localhost", echo.port()));
+    WaitForState();
+    EXPECT_EQ(states_, std::vector<int>{s.state});
+    if (s.state == 11) {
+      EXPECT_EQ(transfer_.LastFailure().failure, InetFailure::kCertificateUntrusted);
+    }
+  }
+  const std::string one = LoggedRequest("localhost", echo.port(), "localhost");
+  EXPECT_EQ(echo.Log(), one + one);
+}
+
+// In a private mount namespace where the test's authority is the system's only trusted one
+// (mounted over /etc/ssl/certs), the server is trusted without a CaFile, and still with a CaFile
+// that holds another authority.
+TEST_F(InetTransferTest, TheSystemsAuthoritiesStayTrustedBesideACaFile) {
+  if (!zk::fixtures::InPrivateNetwork()) {
+    const std::string refusal = zk::fixtures::PrivateNetworkRefusal();
+    if (!refusal.empty()) GTEST_SKIP() << refusal;
+    const auto run = zk::fixtures::RunTestInPrivateNetwork(ZK_CURRENT_TEST_NAME(), {});
+    EXPECT_TRUE(zk::fixtures::PassedOneTest(run)) << run.out;
+    return;
+  }
+  const TestCertificates& t = Certificates();
+  zk::fixtures::MakeSystemTrustFolder(tmp_ / "system", t.caFile);
+  const auto mounted =
+      zk::fixtures::RunShell("mount --bind " + (tmp_ / "system") + " /etc/ssl/certs");
+  ASSERT_EQ(mounted.status, 0) << mounted.out;
+  HttpsEcho echo(t.localhost, {"--body", "80.1.2.3"});
+  for (const std::string& caFile : {std::string(), t.otherCaFile}) {
+    SCOPED_TRACE(caFile);
+    states_.clear();
+    transfer_.SetCaFile(caFile);
+    transfer_.Execute(HttpsUrl("localhost", echo.port()));
+    WaitForState();
+    EXPECT_EQ(states_, std::vector<int>{12}) << EchoFailureLine(transfer_.LastFailure());
+    EXPECT_EQ(transfer_.GetChunk(1024).data, "80.1.2.3");
+  }
+}
+
+// The texts the user reads for a certificate or CaFile that failed name the certificate: the
+// echo request's line and the upload's failure text.
+TEST(CertificateFailureTexts, NameTheCertificate) {
+  CurlFtpClient client;
+  SimpleFtpMod ftp(client);
+  for (const InetFailure failure :
+       {InetFailure::kCertificateUntrusted, InetFailure::kCertificateNameMismatch,
+        InetFailure::kCertificateDate, InetFailure::kCaFileUnusable}) {
+    const int number = InetFailureNumber(failure);
+    SCOPED_TRACE(number);
+    EXPECT_NE(InetError::Of(failure).Text().find("Zertifikat"), std::string::npos);
+    const std::string upload = ftp.FtpErrorText(number, "InternetConnect");
+    EXPECT_EQ(
+        upload.rfind("InternetConnect error code: " + std::to_string(number) + " Message: ", 0), 0u)
+        << upload;
+    EXPECT_NE(upload.find("Zertifikat"), std::string::npos) << upload;
+  }
 }
 
 }  // namespace
