@@ -138,7 +138,9 @@ bool SimpleFtpMod::FtpSingleFileUpload(const std::string& server, const std::str
   login.port = port;
   login.user = user;
   login.password = password;
-  login.passive = !activeMode;
+  // FTPS goes passive whatever the switch says: behind a router, whose FTP helper cannot read
+  // the encrypted PORT command, an active data connection never arrives.
+  login.passive = transport == FtpTransport::kFtps || !activeMode;
   if (!ftp_.Connect(login)) {
     fail("InternetConnect");
     ftp_.CloseInternet();

@@ -53,6 +53,7 @@ class SimpleFtpMod {
   void SetTrust(Trust trust) { trust_ = std::move(trust); }
 
   // Returns false on success (result "OK") and true on failure (result the failure text).
+  // activeMode applies to plain FTP; FTPS always goes passive.
   // result goes through the progress words "Got handle", "Connected", "RemoteDir = " + dir,
   // "Uploaded " + remoteFile and "Disonnected" on the way. The password never appears in
   // result. server may name a transport and a port (ParseFtpServer).

@@ -380,6 +380,15 @@ TEST(SimpleFtpMod, TheLoginCarriesTransportAndTrust) {
   EXPECT_EQ(rig.ftp.lastLogin.port, 2222);
   EXPECT_EQ(rig.ftp.lastLogin.caFile, "/etc/my-ca.pem");
   EXPECT_EQ(rig.ftp.lastLogin.knownHostsFile, "/home/hans/.ssh/known_hosts");
+
+  // Active mode is plain FTP's; FTPS goes passive.
+  for (const auto& [server, passive] : std::vector<std::pair<std::string, bool>>{
+           {"ftp.example.org", false}, {"ftps://ftp.example.org", true}}) {
+    FtpRig active;
+    EXPECT_FALSE(active.mod.FtpSingleFileUpload(
+        server, kUser, kPassword, true, true, "/tmp/doc.cnf", "", "netmeeting.cnf", active.result));
+    EXPECT_EQ(active.ftp.lastLogin.passive, passive) << server;
+  }
 }
 
 TEST(SimpleFtpMod, AServerThatIsNotTrustedIsExplained) {
