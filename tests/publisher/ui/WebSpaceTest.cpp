@@ -1,15 +1,17 @@
 // The real `telvira` against web spaces as hosts offer them today, each test in a private
-// network namespace of its own: an FTPS server that refuses plain logins (with a certificate of
-// the test's own authority), an IP-echo service over HTTPS given as "EchoUrl", and a login with
-// letters beyond Windows-1252 that publishes from the options and again from the stored
-// settings after a restart.
+// network namespace of its own: a real sshd with SFTP and a password login, an FTPS server that
+// refuses plain logins (with a certificate of the test's own authority), an IP-echo service over
+// HTTPS given as "EchoUrl", and a login with letters beyond Windows-1252 that publishes from the
+// options and again from the stored settings after a restart.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <algorithm>
 #include <fstream>
 #include <optional>
 
 #include "PrivateNetwork.h"
+#include "SshServer.h"
 #include "TelviraProgram.h"
 #include "TestCertificates.h"
 #include "WebServer.h"
@@ -225,6 +227,62 @@ TEST(TelviraWebSpaceTest, RouterModeAsksTheShippedEchoScriptBehindARealWebServer
   telvira.Signal(SIGTERM);
   ASSERT_EQ(telvira.WaitForExitCode(), 0) << Diagnosis(home, telvira);
   EXPECT_EQ(home.Setting("EchoUrl"), echoUrl);
+}
+
+// SFTP against a real sshd with a password login. Without the server's host key in the user's
+// known_hosts nothing of the login is sent, and the message names the key's fingerprint and how
+// to accept it; with the key known (hashed, as ssh keeps it) the document replaces the published
+// one in the login folder's subfolder.
+TEST(TelviraWebSpaceTest, SftpPublishesOnlyToAServerWhoseHostKeyIsKnown) {
+  Home home;
+  const std::string refusal = EnterPrivateNetwork();
+  if (!refusal.empty()) GTEST_SKIP() << refusal;
+  // sshd's user lives in private copies of the password files: a mount namespace of our own,
+  // whose mounts never reach the system's.
+  ASSERT_EQ(::unshare(CLONE_NEWNS), 0) << std::strerror(errno);
+  ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0)
+      << std::strerror(errno);
+  AddAdapter({"80.1.2.3"});
+  zk::fixtures::SshServer::Options options;
+  options.password = kUnicodePassword;
+  zk::fixtures::SshServer sshd(options);
+  const std::string folder = sshd.MakeFolder("htdocs");
+  const std::string published = folder + "/netmeeting.cnf";
+  zk::fixtures::WriteFileBytes(published, "the old document");
+  home.WriteSettings({"sftp://127.0.0.1", "htdocs", "tester", ""},
+                     {{"AccessType", "0"}, {"UpdateType", "1"}});
+  { std::ofstream(home / "password.txt") << kUnicodePassword << "\n"; }
+  const std::vector<std::string> args{"--headless", "--ftp-password-file", home / "password.txt"};
+
+  {
+    Program telvira(home, {"TELVIRA_TICK_MS=20"}, args);
+    std::string errors;
+    ASSERT_TRUE(WaitFor([&] {
+      errors = telvira.Errors();
+      return errors.find("Beim FTP-Upload") != std::string::npos;
+    })) << Diagnosis(home, telvira);
+    telvira.Signal(SIGTERM);
+    ASSERT_EQ(telvira.WaitForExitCode(), 0) << Diagnosis(home, telvira);
+    EXPECT_NE(errors.find("InternetConnect error code: 12230"), std::string::npos) << errors;
+    EXPECT_NE(errors.find(sshd.fingerprint()), std::string::npos) << errors;
+    EXPECT_NE(errors.find("ssh-keyscan"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find(kUnicodePassword), std::string::npos);
+  }
+  EXPECT_EQ(sshd.log().find("userauth-request"), std::string::npos) << "no login was tried";
+  EXPECT_EQ(ReadFileBytes(published), "the old document");
+
+  fs::create_directories(home.home + "/.ssh");
+  sshd.WriteKnownHosts(home.home + "/.ssh/known_hosts", /*hashed=*/true);
+  {
+    Program telvira(home, {"TELVIRA_TICK_MS=20"}, args);
+    ASSERT_TRUE(WaitFor([&] { return ReadFileBytes(published) == ConferenceShortcut("80.1.2.3"); }))
+        << Diagnosis(home, telvira) << sshd.log();
+    telvira.Signal(SIGTERM);
+    ASSERT_EQ(telvira.WaitForExitCode(), 0) << Diagnosis(home, telvira);
+  }
+  EXPECT_NE(sshd.log().find("posix-rename"), std::string::npos) << "replaced in one step";
+  EXPECT_FALSE(fs::exists(folder + "/.netmeeting.cnf.part"));
+  EXPECT_TRUE(home.Login().starts_with("sftp://127.0.0.1\thtdocs\ttester\t")) << home.Login();
 }
 
 }  // namespace
