@@ -5,7 +5,7 @@
 #include <thread>
 #include <utility>
 
-#include "CurlFtpClient.h"
+#include "TransportFtpClient.h"
 
 namespace telvira {
 
@@ -16,7 +16,7 @@ struct ThreadFtpWorker::Run {
 };
 
 ThreadFtpWorker::ThreadFtpWorker(ClientFactory makeClient) : makeClient_(std::move(makeClient)) {
-  if (!makeClient_) makeClient_ = [] { return std::make_unique<CurlFtpClient>(); };
+  if (!makeClient_) makeClient_ = [] { return std::make_unique<TransportFtpClient>(); };
 }
 
 ThreadFtpWorker::~ThreadFtpWorker() { Cancel(); }
