@@ -4,11 +4,7 @@
 #include <QIcon>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QStyle>
-#include <QTextCharFormat>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QToolButton>
 
 #include "Hostorix.h"
@@ -41,7 +37,8 @@ Form1Window::Form1Window(zk::qt::FormWindow& window) : ui_(std::make_unique<Ui::
 }
 
 Form1Window::~Form1Window() {
-  logLines_.Disconnect();
+  // The logic (and its log) goes after the form; the box lets go of the log now.
+  ui_->TB->SetLog(nullptr);
   bindings_.clear();
 }
 
@@ -70,29 +67,8 @@ void Form1Window::Bind(zk::ProgramLogic& logic) {
   bindings_.push_back(zk::qt::Bind(form.Image1, ui.Image1));
   bindings_.push_back(zk::qt::Bind(form.Image2, ui.Image2));
 
-  // The log box shows what the log holds, then every new line as it comes.
-  QPlainTextEdit* box = ui.TB;
-  box->clear();
-  for (std::size_t i = 0; i < form.TB.LineCount(); ++i) AppendLogLine(box, form.TB.Line(i));
-  logLines_ =
-      form.TB.onLineAppended.Connect([box](const LogLine& line) { AppendLogLine(box, line); });
-}
-
-QColor ColourOf(std::uint32_t bgr) {
-  return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
-                static_cast<int>((bgr >> 16) & 0xFF));
-}
-
-void AppendLogLine(QPlainTextEdit* box, const LogLine& line) {
-  QTextDocument* document = box->document();
-  QTextCursor cursor(document);
-  cursor.movePosition(QTextCursor::End);
-  if (!document->isEmpty()) cursor.insertBlock();
-  QTextCharFormat format;
-  format.setForeground(ColourOf(line.colour));
-  cursor.insertText(zk::qt::ToQString(line.Text()), format);
-  box->setTextCursor(cursor);
-  box->ensureCursorVisible();
+  // The log box shows the log itself: what it holds, then every new line as it comes.
+  ui.TB->SetLog(&form.TB);
 }
 
 }  // namespace hostorix

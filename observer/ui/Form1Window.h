@@ -1,20 +1,18 @@
 #pragma once
 // The observer's window form: the Designer form Form1.ui on the front's FormWindow, with the
 // pictures and icons, the status bar `StatusBar1` (three panels, filled by the front), and the
-// log box `TB`, which shows the log's lines in their colours. Bind binds every control model
-// of the Form1 to its widget; the form unbinds when it goes.
-#include <QColor>
-#include <cstdint>
+// log box `TB` (a LogView over the logic's result log), which shows the log's lines in their
+// colours. Bind binds every control model of the Form1 to its widget; the form unbinds when it
+// goes.
 #include <memory>
 #include <vector>
 
 #include "Form1.h"
+#include "LogView.h"
 #include "ResultLog.h"
 #include "front/Program.h"
 #include "platform/bindings/Bindings.h"
 #include "runtime/Event.h"
-
-class QPlainTextEdit;
 
 namespace Ui {
 class Form1;
@@ -43,14 +41,6 @@ class Form1Window : public zk::WindowForm {
  private:
   std::unique_ptr<Ui::Form1> ui_;
   std::vector<zk::qt::Binding> bindings_;
-  zk::Connection logLines_;
 };
-
-// A colour of the log (0x00BBGGRR) as a QColor.
-QColor ColourOf(std::uint32_t bgr);
-// Appends one log line to the box as a paragraph of its own in the line's colour, and puts the
-// caret after it so that the box shows the newest line. Costs the same for the first line as for
-// the hundred-thousandth: the box's document is only added to, never rebuilt.
-void AppendLogLine(QPlainTextEdit* box, const LogLine& line);
 
 }  // namespace hostorix

@@ -11,13 +11,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QToolButton>
 #include <functional>
 #include <memory>
@@ -27,6 +24,7 @@
 #include "Form1.h"
 #include "Form1Window.h"
 #include "Hostorix.h"
+#include "LogView.h"
 #include "front/WindowFront.h"
 #include "platform/QtStatusBar.h"
 // Qt's "emit" keyword would break the reader, which uses the word as a name.
@@ -52,20 +50,16 @@ class IdleSocket : public ProbeSocketPort {
   }
 };
 
-// One paragraph of the log box: its text and the colours its characters are shown in.
+// One line of the log box: its text and the colour it is drawn in.
 struct ShownLine {
   QString text;
   std::vector<QColor> colours;
 };
 
-std::vector<ShownLine> ShownLines(const QPlainTextEdit* box) {
+std::vector<ShownLine> ShownLines(const LogView* box) {
   std::vector<ShownLine> lines;
-  for (QTextBlock b = box->document()->begin(); b.isValid(); b = b.next()) {
-    ShownLine line{b.text(), {}};
-    for (auto it = b.begin(); !it.atEnd(); ++it) {
-      line.colours.push_back(it.fragment().charFormat().foreground().color());
-    }
-    lines.push_back(line);
+  for (std::size_t i = 0; i < box->LineCount(); ++i) {
+    lines.push_back(ShownLine{box->LineText(i), {box->LineColour(i)}});
   }
   return lines;
 }
@@ -130,7 +124,7 @@ class Form1WindowTest : public ::testing::Test {
     EXPECT_NE(w, nullptr) << "no " << name;
     return w;
   }
-  QPlainTextEdit* Log() { return Find<QPlainTextEdit>("TB"); }
+  LogView* Log() { return Find<LogView>("TB"); }
   QString StatusPanel(const char* name) {
     auto* label = Find<QStatusBar>("StatusBar1")->findChild<QLabel*>(QLatin1String(name));
     return label ? label->text() : QStringLiteral("<no panel>");
@@ -212,8 +206,13 @@ TEST_F(Form1WindowTest, ShowsTheCaptionsTooltipsAndPanelsOfTheLogic) {
             QStringLiteral("Rufe example.org 21:09:49"));
 
   // The log box: read-only, starting with the program's start line.
-  QPlainTextEdit* log = Log();
-  EXPECT_TRUE(log->isReadOnly());
+  LogView* log = Log();
+  log->setFocus();
+  QTest::keyClicks(log, QStringLiteral("abc"));
+  QTest::keyClick(log, Qt::Key_Backspace);
+  QTest::keyClick(log, Qt::Key_Delete);
+  QTest::keyClick(log, Qt::Key_Return);
+  EXPECT_EQ(form().TB.LineCount(), 1u);
   const auto lines = ShownLines(log);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].text, QStringLiteral("2026.12.12 21:09:49 Hostorix (V1.0.11) gestartet."));
@@ -310,8 +309,9 @@ TEST_F(Form1WindowTest, ClickingStartStopWritesTheLoggingLinesInBlackAndResultsI
     ASSERT_FALSE(lines[i].colours.empty());
     for (const QColor& c : lines[i].colours) EXPECT_EQ(c, expected[i].colour);
   }
-  // The newest line is in view: the caret stands after it.
-  EXPECT_TRUE(Log()->textCursor().atEnd());
+  // The newest line is in view, and the box follows the newest line.
+  EXPECT_TRUE(Log()->AtEnd());
+  EXPECT_EQ(Log()->FirstShownLine() + Log()->ShownLineCount(), Log()->LineCount());
   EXPECT_EQ(StatusPanel(zk::qt::QtStatusBar::kTextName),
             QStringLiteral("ERROR: www.ihr-server.example ist nicht erreichbar!"));
 }
