@@ -75,17 +75,26 @@ class Window {
   ResultLog log_;  // declared last: goes first, after the box has let go of it (~Window)
 };
 
+// A distinct text on every line (a host changed all the time): the worst case for the memory a
+// line takes, as the log stores each text once.
+void AppendDistinct(ResultLog& log, int i) {
+  log.Append({2026, 12, 12, 1, 2, 3}, "OK: host" + std::to_string(i) + ".example ist online.",
+             hostorix::kColourBlue);
+}
+
 // 1,000,000 lines appended to the log the window shows, repainting after every 1,000; the
-// resident memory grows by rss_bytes_per_line a line.
+// resident memory grows by rss_bytes_per_line a line. range(0): 0 the typical lines, 1 a distinct
+// text on every line.
 void BM_Window1MLines(benchmark::State& state) {
+  const auto append = state.range(0) == 0 ? AppendTypical : AppendDistinct;
   for (auto _ : state) {
     Window window;
-    for (int i = 0; i < 1000; ++i) AppendTypical(window.log(), i);  // the first paint's caches
+    for (int i = 0; i < 1000; ++i) append(window.log(), i);  // the first paint's caches
     Window::Settle();
     malloc_trim(0);
     const double before = ResidentBytes();
     for (int i = 1000; i < 1000 + kMillion; ++i) {
-      AppendTypical(window.log(), i);
+      append(window.log(), i);
       if (i % 1000 == 0) Window::Settle();
     }
     Window::Settle();
@@ -96,7 +105,7 @@ void BM_Window1MLines(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kMillion);
 }
-BENCHMARK(BM_Window1MLines)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Window1MLines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // One more line in a window whose log holds range(0) lines, and the repaint that shows it.
 void BM_WindowAppendLine(benchmark::State& state) {
