@@ -10,7 +10,6 @@
 #include "Hostorix.h"
 #include "platform/FormWindow.h"
 #include "platform/ProgramPictures.h"
-#include "platform/QtText.h"
 #include "ui_Form1.h"
 
 namespace hostorix {
