@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <system_error>
 
@@ -68,20 +69,22 @@ std::string NumberedFileName(const std::string& stem, const std::string& extensi
 }
 
 std::string WriteNewFileSafely(const std::string& folder, const std::string& stem,
-                               const std::string& extension, std::string_view bytes,
-                               mode_t mode) {
+                               const std::string& extension, std::string_view bytes, mode_t mode) {
   const std::string first = InFolder(folder, stem + extension);
-  if (stem.empty() || (stem + extension).find_first_of(std::string("/\0", 2)) != std::string::npos ||
+  if (stem.empty() ||
+      (stem + extension).find_first_of(std::string("/\0", 2)) != std::string::npos ||
       folder.find('\0') != std::string::npos) {
     ThrowFileError(EINVAL, "angelegt", first);
   }
-  const std::string temp =
-      InFolder(folder, "." + stem + extension + ".tmp-" + std::to_string(::getpid()));
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-  if (fd < 0 && errno == EEXIST) {
-    // Left by an earlier process of the same number that did not finish: it is ours to drop.
-    ::unlink(temp.c_str());
+  // Hidden, and of this process and call alone: "." + name + ".tmp-<pid>-<count>".
+  static std::atomic<unsigned> count{0};
+  std::string temp;
+  int fd = -1;
+  for (int tries = 0; tries < 100 && fd < 0; ++tries) {
+    temp = InFolder(folder, "." + stem + extension + ".tmp-" + std::to_string(::getpid()) + "-" +
+                                std::to_string(count++));
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) ThrowFileError(errno, "angelegt", first);
   int error = WriteAndSync(fd, bytes);

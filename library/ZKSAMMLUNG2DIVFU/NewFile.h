@@ -2,7 +2,7 @@
 // Saving a document under a name of its own that never replaces another file, and never
 // leaves a torn one behind.
 //
-// The bytes go into a hidden temporary file beside the final name (".<name>.tmp-<pid>"), which
+// The bytes go into a hidden temporary file beside the final name (".<name>.tmp-<pid>-<n>"), which
 // is flushed to disk (fsync) and then moved to the first free name of stem + extension,
 // stem + " (2)" + extension, stem + " (3)" + extension, ... The move claims the name in one
 // step that fails when the name exists (rename with RENAME_NOREPLACE, else a hard link), so two

@@ -125,7 +125,8 @@ bool ReadAll(int fd, std::string& bytes) {
 int OpenAbandoned(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return -1;
-  struct stat held {}, named {};
+  struct stat held {
+  }, named{};
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) ||
       ::lstat(path.c_str(), &named) != 0 || held.st_dev != named.st_dev ||
       held.st_ino != named.st_ino) {
@@ -338,8 +339,8 @@ std::unique_ptr<RunJournal> RunJournal::Create(const std::string& folder,
     part = Join(folder, "." + name + kPartExtension);
     path = Join(folder, name + kJournalExtension);
     if (::access(path.c_str(), F_OK) == 0) continue;
-    fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW,
-                0600);
+    fd =
+        ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0 && errno != EEXIST) return fail(errno, part);
   }
   if (fd < 0) return fail(EEXIST, path);

@@ -73,8 +73,8 @@ class RunJournal {
   // Creates folder (and its missing parents, mode 0700) and in it the locked journal of this
   // run, whose log is saved into saveFolder. Null, with the reason in error, when that fails.
   static std::unique_ptr<RunJournal> Create(const std::string& folder,
-                                            const std::string& saveFolder,
-                                            const zk::DateTime& now, std::string& error);
+                                            const std::string& saveFolder, const zk::DateTime& now,
+                                            std::string& error);
   ~RunJournal();  // lets go of the file and its lock; the file stays
   RunJournal(const RunJournal&) = delete;
   RunJournal& operator=(const RunJournal&) = delete;
