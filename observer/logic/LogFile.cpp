@@ -10,8 +10,9 @@ namespace hostorix {
 
 void Form1::WriteLogLine(const std::string& text, std::uint32_t colour) {
   const zk::DateTime now = clock_.Now();
-  TB.Append(now, text, colour);
+  // The journal first: a line anybody saw (the view, the console) is in it.
   if (journal_) journal_->Append(now, text, colour);
+  TB.Append(now, text, colour);
 }
 
 std::string Form1::LogFileName() const { return LogFileStem(clock_.Now()) + ".rtf"; }
