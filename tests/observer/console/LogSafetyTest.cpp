@@ -132,6 +132,7 @@ TEST(HostorixLogSafetyTest, TheNextStartSavesTheLogOfAKilledRunAndSaysWhere) {
       })) << run.out.toStdString()
           << run.err.toStdString();
       // Stopped, so that nothing changes while the test reads the journal.
+      ASSERT_GT(run.Pid(), 0);
       ASSERT_EQ(::kill(static_cast<pid_t>(run.Pid()), SIGSTOP), 0);
       RunUntil([] { return false; }, 200);  // what it wrote reaches the test
       journal = JournalLines(sandbox);
@@ -202,11 +203,12 @@ TEST(HostorixLogSafetyTest, TwoRunsEndingInTheSameSecondInOneFolderKeepTwoLogs) 
         << a.out.toStdString() << b.out.toStdString();
     // Both end at the start of a second.
     while (QTime::currentTime().msec() > 100) QThread::msleep(5);
+    ASSERT_GT(a.Pid(), 0);
+    ASSERT_GT(b.Pid(), 0);
     ASSERT_EQ(::kill(static_cast<pid_t>(a.Pid()), SIGTERM), 0);
     ASSERT_EQ(::kill(static_cast<pid_t>(b.Pid()), SIGTERM), 0);
-    ASSERT_TRUE(a.Terminate() || !a.Running());
-    ASSERT_TRUE(b.Terminate() || !b.Running());
-    RunUntil([&] { return !a.Running() && !b.Running(); });
+    ASSERT_TRUE(a.WaitForEnd());
+    ASSERT_TRUE(b.WaitForEnd());
     const std::vector<std::string> linesA = Lines(a.out), linesB = Lines(b.out);
     ASSERT_FALSE(linesA.empty());
     ASSERT_FALSE(linesB.empty());

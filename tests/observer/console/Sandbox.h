@@ -201,7 +201,14 @@ class HostorixRun {
   bool Terminate() { return EndBy(SIGTERM); }
   // Sends the signal and waits for the end; true when the program then ended.
   bool EndBy(int signal) {
-    if (::kill(static_cast<pid_t>(process_.processId()), signal) != 0) return false;
+    // Never 0 or less: kill() would signal the test's whole process group.
+    const auto pid = static_cast<pid_t>(process_.processId());
+    if (pid <= 0 || ::kill(pid, signal) != 0) return false;
+    return WaitForEnd();
+  }
+  // Until the program has ended (by itself or a signal sent before); true when it has, with
+  // everything it wrote read.
+  bool WaitForEnd() {
     if (!RunUntil([&] { return !Running(); })) return false;
     out += process_.readAllStandardOutput();
     err += process_.readAllStandardError();
