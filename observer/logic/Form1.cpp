@@ -56,12 +56,14 @@ Form1::Form1(const Form1Ports& ports, Form1Options options)
 Form1::~Form1() = default;
 
 void Form1::Form_Load() {
+  const std::vector<RecoveredJournal> recoveries = RecoverAndOpenJournal();
   WriteLogLine(ProgramLine(" gestartet."), kColourBlack);  // always the first line
   if (options_.chooseBannerByAge) options_.chooseBannerByAge(Image1, Image2);
   window_.SetCaption(kAppTitle);
   LoadSettings();
   desktop_.NotifyIconHook();
   desktop_.NotifyIconAdd(0, std::string(kAppTitle) + ": Klicken für Dialog");
+  ReportRecoveries(recoveries);
 }
 
 void Form1::Form_QueryUnload(bool& cancel, int unloadMode) {
@@ -82,6 +84,7 @@ void Form1::Form_Unload() {
 }
 
 void Form1::Tick_Timer() {
+  if (journal_) journal_->SyncIfDue();
   if (!common.LoggingActive) return;
   if (common.TickCounter == 0) StartProbe();
   zk::Increment(common.TickCounter);

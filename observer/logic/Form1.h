@@ -11,9 +11,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "Common.h"
+#include "Journal.h"
 #include "ObserverPorts.h"
 #include "ResultLog.h"
 #include "runtime/App.h"
@@ -33,6 +36,12 @@ struct Form1Ports {
   ProbeSocketPort& socket;  // `MySock`
 };
 
+// App().Folders().state + "/hostorix", or "" without a state folder.
+inline std::string DefaultJournalFolder() {
+  const std::string& state = zk::App().Folders().state;
+  return state.empty() ? std::string() : state + "/hostorix";
+}
+
 struct Form1Options {
   // The settings file; empty: SettingsFilePath(AppFolder(), App().Folders().config) at
   // LoadSettings.
@@ -41,6 +50,10 @@ struct Form1Options {
   // the user's home folder of the running program (App().Folders().home) when the options are
   // made.
   std::string logFallbackFolder = zk::App().Folders().home;
+  // Where the run keeps its journal (Journal.h) and where the start looks for the journals of
+  // runs that did not end regularly; empty: no journal. By default <state>/hostorix of the
+  // running program (none without a state folder).
+  std::string journalFolder = DefaultJournalFolder();
   // Picks the banner to show (`ChooseBannerByAge` of the library); empty: both stay as they are.
   std::function<void(zk::Picture& image1, zk::Picture& image2)> chooseBannerByAge;
   // Told the path of the log file each time the end of the program has saved it; may be empty.
@@ -93,12 +106,16 @@ class Form1 : public zk::FormEvents {
   // start, which also ticks `DoPinkChk`.
   void ToggleLogging(bool byUser);
   void SetStatusText(const std::string& text);
-  // Appends "yyyy.mm.dd hh:mm:ss " + text as one line in colour (0x00BBGGRR).
+  // Appends "yyyy.mm.dd hh:mm:ss " + text as one line in colour (0x00BBGGRR), and writes it
+  // to the run's journal.
   void WriteLogLine(const std::string& text, std::uint32_t colour);
   // Writes the whole log as "Protokoll vom dd.mm.yyyy hh-mm-ss.rtf" (the current date and time)
-  // into the current folder, or into folder when one is given, replacing a file of that name,
-  // and returns the path written. A file-system failure throws std::system_error.
+  // into the current folder, or into folder when one is given, and returns the path written.
+  // An existing file is never replaced: the log then gets "... (2).rtf", "(3)", ...; a failure
+  // leaves no partial file (SaveRtfLog) and throws std::system_error.
   std::string SaveLogFile(const std::string& folder = {});
+  // The run's journal, or null (no journal folder, or it could not be made).
+  const RunJournal* Journal() const { return journal_.get(); }
   void LoadSettings();
   void StartProbe();
   void ReportProbeResult(bool reachable);
@@ -106,6 +123,11 @@ class Form1 : public zk::FormEvents {
   // The message shown when the log could not be saved in the current folder.
   static std::string LogSavedElsewhereText(const std::string& path, const std::string& reason);
   static std::string LogNotSavedText(const std::string& path, const std::string& reason);
+  // Added to LogNotSavedText when the run's journal still holds the log.
+  static std::string LogKeptInJournalText(const std::string& journal);
+  // The log line and status text of a start that saved an abandoned run's log.
+  static std::string LogRecoveredText(const std::string& path);
+  static std::string LogNotRecoveredText(const std::string& journal, const std::string& reason);
 
  private:
   // "Protokoll vom dd.mm.yyyy hh-mm-ss.rtf" for the current date and time.
@@ -113,6 +135,10 @@ class Form1 : public zk::FormEvents {
   // The end sequence's save: the current folder, else the fallback folder; tells the user
   // unless the session is ending.
   void SaveLogAtEnd();
+  // The start's part: saves the logs of the runs that are gone, then opens this run's journal.
+  // Returns what became of the old journals.
+  std::vector<RecoveredJournal> RecoverAndOpenJournal();
+  void ReportRecoveries(const std::vector<RecoveredJournal>& recoveries);
 
   zk::WindowPort& window_;
   zk::StatusBarPort& statusBar_;
@@ -124,6 +150,7 @@ class Form1 : public zk::FormEvents {
   zk::Connections connections_;
   bool hiddenAtStart_ = false;
   int unloadMode_ = zk::kUnloadCode;
+  std::unique_ptr<RunJournal> journal_;
 };
 
 }  // namespace hostorix

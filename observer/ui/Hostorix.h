@@ -7,7 +7,8 @@
 // when the autostart started logging. The console (`hostorix --headless`): logging starts at
 // once, every log line goes to standard output with its time stamp (in its colour on a
 // terminal), the status panel stays silent (the log lines say the same), and the path of the
-// saved log is written at the end.
+// saved log is written at the end. In both, every log line also goes to the run's journal, and
+// each start saves the logs of earlier runs that did not end regularly (logic/Journal.h).
 //
 // Program hook for tests (environment, read at the program's start): HOSTORIX_PROBE_PORT, the
 // port every probe connects to (1 to 65535) instead of 80, for a test whose listener may not

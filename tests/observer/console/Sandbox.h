@@ -6,6 +6,7 @@
 // each connection and closes it again stands for the web server; the program probes its port
 // through the test hook HOSTORIX_PROBE_PORT, and HOSTORIX_TICK_MS makes a tick short.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -20,6 +21,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,93 @@ inline QList<QByteArray> IniLines(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
   return file.readAll().trimmed().split('\n');
+}
+
+// A running `hostorix`, followed through its outputs.
+class HostorixRun {
+ public:
+  // reader: where standard output goes instead of the test (started by the test after).
+  HostorixRun(const Sandbox& sandbox, const QStringList& args, const QProcessEnvironment& env,
+              QProcess* reader = nullptr) {
+    process_.setProcessEnvironment(env);
+    if (reader != nullptr) process_.setStandardOutputProcess(reader);
+    process_.setWorkingDirectory(sandbox.Path("work"));
+    QObject::connect(&process_, &QProcess::readyReadStandardOutput,
+                     [this] { out += process_.readAllStandardOutput(); });
+    QObject::connect(&process_, &QProcess::readyReadStandardError,
+                     [this] { err += process_.readAllStandardError(); });
+    process_.start(sandbox.Program(), args);
+    started_ = process_.waitForStarted(kPatienceMs);
+  }
+  ~HostorixRun() {
+    if (Running()) {
+      process_.kill();
+      process_.waitForFinished(kPatienceMs);
+    }
+  }
+  HostorixRun(const HostorixRun&) = delete;
+  HostorixRun& operator=(const HostorixRun&) = delete;
+
+  bool Started() const { return started_; }
+  bool Running() const { return process_.state() != QProcess::NotRunning; }
+  // Until a line on standard output ends with the text (or the program has ended).
+  bool WaitForLine(const std::string& text) {
+    const auto seen = [&] {
+      for (const std::string& line : Lines(out)) {
+        if (line.size() >= text.size() &&
+            line.compare(line.size() - text.size(), text.size(), text) == 0) {
+          return true;
+        }
+      }
+      return false;
+    };
+    RunUntil([&] { return seen() || !Running(); });
+    return seen();
+  }
+  bool WaitUntil(const std::function<bool()>& done) {
+    return RunUntil([&] { return done() || !Running(); }) && done();
+  }
+  // SIGTERM, as the service manager sends it; true when the program then ended.
+  bool Terminate() { return EndBy(SIGTERM); }
+  // Sends the signal and waits for the end; true when the program then ended.
+  bool EndBy(int signal) {
+    // Never 0 or less: kill() would signal the test's whole process group.
+    const auto pid = static_cast<pid_t>(process_.processId());
+    if (pid <= 0 || ::kill(pid, signal) != 0) return false;
+    return WaitForEnd();
+  }
+  // Until the program has ended (by itself or a signal sent before); true when it has, with
+  // everything it wrote read.
+  bool WaitForEnd() {
+    if (!RunUntil([&] { return !Running(); })) return false;
+    out += process_.readAllStandardOutput();
+    err += process_.readAllStandardError();
+    return true;
+  }
+  bool NormalExit() const { return process_.exitStatus() == QProcess::NormalExit; }
+  int ExitCode() const { return process_.exitCode(); }
+  qint64 Pid() const { return process_.processId(); }
+
+  QByteArray out;
+  QByteArray err;
+
+ private:
+  QProcess process_;
+  bool started_ = false;
+};
+
+inline std::string Canonical(const std::string& path) {
+  return QFileInfo(QString::fromStdString(path)).canonicalFilePath().toStdString();
+}
+
+// The one log file in a folder, "Protokoll vom dd.mm.yyyy hh-mm-ss.rtf".
+inline QString LogFileIn(const QString& folder) {
+  const QStringList files = QDir(folder).entryList({QStringLiteral("*.rtf")}, QDir::Files);
+  if (files.size() != 1) return {};
+  static const QRegularExpression name(
+      QStringLiteral(R"(^Protokoll vom \d\d\.\d\d\.\d{4} \d\d-\d\d-\d\d\.rtf$)"));
+  if (!name.match(files[0]).hasMatch()) return {};
+  return QDir(folder).filePath(files[0]);
 }
 
 }  // namespace hostorix::test

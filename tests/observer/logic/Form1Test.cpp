@@ -217,6 +217,9 @@ TEST_F(Form1Test, ButtonDispatchByIndex) {
     SCOPED_TRACE(c.index);
     zk::ResetCurrentIniFile();
     window = zk::fake::Window();
+    // The previous case's window never ended: without this its journal would be recovered.
+    form.reset();
+    fs::remove_all(journals);
     Start(false);
     desktop.calls.clear();
     form->Btn_Click(c.index);

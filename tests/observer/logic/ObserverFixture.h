@@ -1,6 +1,6 @@
 #pragma once
 // A Form1 on fake ports, in a temporary folder that is also the current folder (the log file
-// lands there), with its settings file in that folder.
+// lands there), with its settings file in that folder and its journals in "state/hostorix".
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -69,6 +69,7 @@ class ObserverTest : public ::testing::Test {
     oldCwd = fs::current_path();
     fs::current_path(work);
     iniFile = dir / "Hostorix.ini";
+    journals = dir / "state" / "hostorix";
     zk::ResetCurrentIniFile();
   }
 
@@ -86,6 +87,7 @@ class ObserverTest : public ::testing::Test {
     Form1Options options;
     options.settingsFile = iniFile.string();
     options.logFallbackFolder = home.string();
+    options.journalFolder = journals.string();
     options.chooseBannerByAge = chooseBanner;
     form = std::make_unique<Form1>(
         Form1Ports{window, statusBar, clock, desktop, messageBox, socket}, std::move(options));
@@ -127,7 +129,7 @@ class ObserverTest : public ::testing::Test {
     return zk::ReadIniValue("Options", key, "<missing>", iniFile.string());
   }
 
-  fs::path dir, home, work, oldCwd, iniFile;
+  fs::path dir, home, work, oldCwd, iniFile, journals;
   zk::fake::Window window;
   zk::fake::StatusBar statusBar;
   zk::fake::Clock clock;

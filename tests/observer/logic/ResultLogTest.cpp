@@ -157,10 +157,21 @@ TEST(Rtf, EscapesByCharacterClass) {
 using LogFileTest = ObserverTest;
 
 const char* const kSavedName = "Protokoll vom 05.01.2027 03-04-05.rtf";
+const char* const kSavedName2 = "Protokoll vom 05.01.2027 03-04-05 (2).rtf";
+
+// The files of a folder, hidden ones included.
+std::set<std::string> FilesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
 
 TEST_F(LogFileTest, SavedFileHoldsTheWholeRunFromStartLineToEndLine) {
   clock.now = kMorning;
-  WriteFile(work / kSavedName, std::string(100000, 'x'));  // an older file of the same name
+  const std::string older(100000, 'x');
+  WriteFile(work / kSavedName, older);  // an older log of the same name
   ::chmod((work / kSavedName).c_str(), 0444);
   Start(true);
   Ticks(1);
@@ -172,7 +183,9 @@ TEST_F(LogFileTest, SavedFileHoldsTheWholeRunFromStartLineToEndLine) {
   form->Btn.at(0).Click();
   ASSERT_TRUE(window.unloaded);
 
-  const std::string rtf = ReadFile(work / kSavedName);
+  // The older log stays as it was; this run's log takes the next free name.
+  EXPECT_EQ(ReadFile(work / kSavedName), older);
+  const std::string rtf = ReadFile(work / kSavedName2);
   const RtfDocument doc = ReadRtf(rtf);
   ASSERT_TRUE(doc.ok) << doc.error;
   std::vector<std::string> texts;
@@ -193,38 +206,44 @@ TEST_F(LogFileTest, SavedFileHoldsTheWholeRunFromStartLineToEndLine) {
             (std::vector<std::set<std::uint32_t>>{
                 {kColourBlack}, {kColourBlack}, {kColourBlue}, {kColourRed}, {kColourBlack}}));
   EXPECT_TRUE(messageBox.shown.empty());
+  // Nothing else is left beside them, and the journal of the run is gone.
+  EXPECT_EQ(FilesIn(work), (std::set<std::string>{kSavedName, kSavedName2}));
+  EXPECT_TRUE(FilesIn(journals).empty());
 }
 
-// Makes the current folder refuse the log file.
-enum class Refusal { kFolderOfThatName, kFolderRemoved };
-
-void Refuse(Refusal how, const fs::path& work) {
-  if (how == Refusal::kFolderOfThatName) {
-    fs::create_directories(work / kSavedName);
-  } else {
-    fs::remove_all(work);  // the current folder is gone (refuses even the superuser)
-  }
+TEST_F(LogFileTest, ANameTakenByAFolderGoesToTheNextNumber) {
+  clock.now = kMorning;
+  Start(false);
+  fs::create_directories(work / kSavedName);
+  form->Btn_Click(0);
+  EXPECT_TRUE(messageBox.shown.empty());
+  EXPECT_TRUE(fs::is_directory(work / kSavedName));
+  const RtfDocument doc = ReadRtf(ReadFile(work / kSavedName2));
+  ASSERT_TRUE(doc.ok) << doc.error;
+  EXPECT_EQ(doc.paragraphs.size(), 2u);
 }
+
+// Makes the current folder refuse the log file: it is gone (refuses even the superuser).
+void Refuse(const fs::path& work) { fs::remove_all(work); }
 
 TEST_F(LogFileTest, UnwritableFolderSavesInTheFallbackFolderAndStillEnds) {
-  for (Refusal how : {Refusal::kFolderOfThatName, Refusal::kFolderRemoved}) {
-    SCOPED_TRACE(static_cast<int>(how));
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);  // the second run finds the first's log in the fallback folder
     zk::ResetCurrentIniFile();
     fs::create_directories(work);
     fs::current_path(work);
-    fs::remove_all(home / kSavedName);
     window = zk::fake::Window();
     desktop.calls.clear();
     messageBox.shown.clear();
     clock.now = kMorning;
     Start(false);
-    Refuse(how, work);
+    Refuse(work);
     form->Btn_Click(0);
 
     EXPECT_TRUE(window.unloaded);
     const std::vector<std::string> tail(desktop.calls.end() - 2, desktop.calls.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"NotifyIconDelete(0)", "NotifyIconUnhook"}));
-    const fs::path saved = home / kSavedName;
+    const fs::path saved = home / (run == 0 ? kSavedName : kSavedName2);
     ASSERT_TRUE(fs::is_regular_file(saved));
     const RtfDocument doc = ReadRtf(ReadFile(saved));
     ASSERT_TRUE(doc.ok) << doc.error;
@@ -245,21 +264,30 @@ TEST_F(LogFileTest, NowhereToSaveStillEndsAndTellsTheUser) {
   clock.now = kMorning;
   Start(false);
   fs::remove_all(home);  // the fallback folder is missing too
-  Refuse(Refusal::kFolderOfThatName, work);
+  Refuse(work);
   form->Btn_Click(0);
   EXPECT_TRUE(window.unloaded);
   EXPECT_EQ(desktop.calls.back(), "NotifyIconUnhook");
   ASSERT_EQ(messageBox.shown.size(), 1u);
-  EXPECT_EQ(messageBox.shown[0].text.rfind("Das Protokoll konnte nicht gespeichert werden:\n", 0),
-            0u);
-  EXPECT_NE(messageBox.shown[0].text.find((work / kSavedName).string()), std::string::npos);
+  const std::string& text = messageBox.shown[0].text;
+  EXPECT_EQ(text.rfind("Das Protokoll konnte nicht gespeichert werden:\n", 0), 0u);
+  EXPECT_NE(text.find(kSavedName), std::string::npos);
   EXPECT_FALSE(fs::exists(home));
+  // The journal keeps the whole log, and the message says where and what becomes of it.
+  ASSERT_NE(form->Journal(), nullptr);
+  const std::string journal = form->Journal()->Path();
+  EXPECT_NE(text.find("beim n\u00E4chsten Start"), std::string::npos) << text;
+  EXPECT_NE(text.find(journal), std::string::npos) << text;
+  const JournalContent content = ParseJournal(ReadFile(journal));
+  ASSERT_TRUE(content.header);
+  ASSERT_EQ(content.lines.size(), 2u);
+  EXPECT_EQ(content.lines.back().text, "Hostorix (V1.0.11) beendet.");
 }
 
 TEST_F(LogFileTest, SessionEndSavesInTheFallbackFolderWithoutAsking) {
   clock.now = kMorning;
   Start(false);
-  Refuse(Refusal::kFolderOfThatName, work);
+  Refuse(work);
   EXPECT_TRUE(window.RequestClose(zk::kUnloadSessionEnd));
   EXPECT_TRUE(messageBox.shown.empty());
   EXPECT_TRUE(fs::is_regular_file(home / kSavedName));
