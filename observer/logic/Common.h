@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runtime/App.h"
+#include "runtime/DateTime.h"
 
 namespace hostorix {
 
@@ -17,7 +18,7 @@ inline constexpr std::uint32_t kColourBlack = 0x000000;
 inline constexpr std::uint32_t kColourBlue = 0xFF0000;  // probe success
 inline constexpr std::uint32_t kColourRed = 0x0000FF;   // probe failure
 
-// The probe.
+// The probe: the port of a host entry that names none (HostEntry.h).
 inline constexpr int kProbePort = 80;
 // A pending probe fails when WaitTicks reaches this value: the eighth tick after the tick that
 // started it.
@@ -46,7 +47,10 @@ struct Common {
   std::int32_t TickCounter = 0;  // ticks since the last probe start, 0 .. IntervalSecs - 1
   std::int32_t WaitTicks = 0;    // ticks counted while a probe is pending
   bool ProbePending = false;
-  std::string ServerName;  // the trimmed host that is probed
+  std::string ServerName;       // the trimmed host entry that is probed, as the user wrote it
+  zk::DateTime ProbeStartTime;  // when the pending probe started
+  bool HaveMalformed = false;   // the last probe start met a malformed entry, LastMalformed
+  std::string LastMalformed;
 
   bool ToggleBusy = false;      // re-entrancy guard of ToggleLogging
   bool ProbeStartBusy = false;  // re-entrancy guard of StartProbe

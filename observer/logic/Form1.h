@@ -42,6 +42,14 @@ inline std::string DefaultJournalFolder() {
   return state.empty() ? std::string() : state + "/hostorix";
 }
 
+// One probe's outcome, kept for statistics and exports.
+struct ProbeRecord {
+  zk::DateTime time;  // when the probe started
+  bool reachable = false;
+  std::int64_t connectMs = -1;  // the connection's set-up time; -1 when there was none
+  bool operator==(const ProbeRecord&) const = default;
+};
+
 struct Form1Options {
   // The settings file; empty: SettingsFilePath(AppFolder(), App().Folders().config) at
   // LoadSettings.
@@ -80,7 +88,15 @@ class Form1 : public zk::FormEvents {
   zk::Picture Image1;             // the maker's banner
   zk::Picture Image2;             // the partner magazine's banner
   zk::Timer Tick;
+  // The status bar `StatusBar1` as far as the logic shapes it beyond its text (which goes
+  // through the status bar port): its tooltip tells the last successful probe's connection
+  // set-up time, "Verbindungsaufbau: 12 ms", and is empty after a probe without connection.
+  zk::Label StatusBar1;
   ProbeSocketPort& MySock;
+
+  // Every probe's outcome since the start, oldest first; onProbeRecorded tells each new one.
+  const std::vector<ProbeRecord>& ProbeRecords() const { return probeRecords_; }
+  zk::Event<const ProbeRecord&> onProbeRecorded;
 
   // ---- State of the run
   Common common;
@@ -117,8 +133,13 @@ class Form1 : public zk::FormEvents {
   // The run's journal, or null (no journal folder, or it could not be made).
   const RunJournal* Journal() const { return journal_.get(); }
   void LoadSettings();
+  // Starts a probe of the host entry; a malformed entry gets MalformedHostText as status (and
+  // once as a log line), and no probe.
   void StartProbe();
-  void ReportProbeResult(bool reachable);
+  // Reports the pending probe's outcome; connectMs: the connection's set-up time (-1: none).
+  void ReportProbeResult(bool reachable, std::int64_t connectMs = -1);
+  // The status bar's tooltip for a connection that took ms milliseconds to set up.
+  static std::string ConnectTimeText(std::int64_t ms);
 
   // The message shown when the log could not be saved in the current folder.
   static std::string LogSavedElsewhereText(const std::string& path, const std::string& reason);
@@ -151,6 +172,7 @@ class Form1 : public zk::FormEvents {
   bool hiddenAtStart_ = false;
   int unloadMode_ = zk::kUnloadCode;
   std::unique_ptr<RunJournal> journal_;
+  std::vector<ProbeRecord> probeRecords_;
 };
 
 }  // namespace hostorix

@@ -1,5 +1,6 @@
 #pragma once
 // The observer's probe socket: one TCP client connection attempt at a time.
+#include <cstdint>
 #include <string>
 
 #include "runtime/Event.h"
@@ -18,6 +19,9 @@ class ProbeSocketPort {
   // Starts a connection attempt and returns at once; a host that cannot be used is no error.
   // (Should it throw all the same, the logic counts the attempt as one without answer.)
   virtual void Connect(const std::string& host, int port) = 0;
+  // The milliseconds from the start of the last attempt to its connection, measured on a
+  // monotonic clock; valid from its connection event on, -1 while the attempt has not connected.
+  virtual std::int64_t ConnectMs() const = 0;
 };
 
 }  // namespace hostorix

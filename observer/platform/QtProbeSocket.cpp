@@ -30,10 +30,18 @@ void QtProbeSocket::Connect(const std::string& host, int port) {
   Close();  // one attempt at a time, also when the caller did not close the last one
   const std::uint64_t generation = ++generation_;
   live_ = true;
+  connectMs_ = -1;
   auto* socket = new QTcpSocket(this);
   socket_ = socket;
   socket->setProxy(QNetworkProxy::NoProxy);  // always a direct connection to the host itself
 
+  // Direct: the set-up time ends when the socket connects, not when the logic hears of it.
+  connect(socket, &QTcpSocket::connected, this, [this, generation] {
+    if (generation != generation_ || !live_) return;
+    connectMs_ = std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now() - started_)
+                     .count();
+  });
   // Queued: connected() and errorOccurred() may come inside connectToHost (a connection to a
   // local address can be made at once); the logic hears of it only after Connect returned.
   connect(
@@ -51,6 +59,7 @@ void QtProbeSocket::Connect(const std::string& host, int port) {
         this, [this, generation] { OnError(generation); }, Qt::QueuedConnection);
     return;
   }
+  started_ = std::chrono::steady_clock::now();
   socket->connectToHost(QString::fromUtf8(host.data(), static_cast<qsizetype>(host.size())),
                         static_cast<quint16>(target));
 }

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -26,7 +27,7 @@ class QtProbeSocket : public QObject, public ProbeSocketPort {
 
  public:
   // portOverride: a port (1 to 65535) that every attempt uses instead of the one the logic
-  // passes; 0 uses the logic's port 80. The program sets it only as a test hook
+  // passes; 0 uses the logic's port. The program sets it only as a test hook
   // (HOSTORIX_PROBE_PORT, see Hostorix.h).
   explicit QtProbeSocket(int portOverride = 0, QObject* parent = nullptr);
   ~QtProbeSocket() override;
@@ -37,6 +38,9 @@ class QtProbeSocket : public QObject, public ProbeSocketPort {
   void Close() override;
   void ResetLocalPort() override;
   void Connect(const std::string& host, int port) override;
+  // From connectToHost (name lookup included) to the socket's connected signal, on the steady
+  // clock; taken when the signal comes, before the queued event reaches the logic.
+  std::int64_t ConnectMs() const override { return connectMs_; }
 
   // The port the attempts go to for the logic's port.
   int EffectivePort(int port) const { return portOverride_ > 0 ? portOverride_ : port; }
@@ -57,6 +61,8 @@ class QtProbeSocket : public QObject, public ProbeSocketPort {
   QPointer<QTcpSocket> socket_;   // the current attempt's socket, if any
   std::uint64_t generation_ = 0;  // the current attempt; events of others are dropped
   bool live_ = false;             // the current attempt may still connect
+  std::chrono::steady_clock::time_point started_;  // the current attempt's start
+  std::int64_t connectMs_ = -1;                    // its set-up time once it connected
 };
 
 }  // namespace hostorix

@@ -4,6 +4,8 @@
 #include <QIcon>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPointer>
+#include <QStatusBar>
 #include <QStyle>
 #include <QToolButton>
 
@@ -38,6 +40,7 @@ Form1Window::Form1Window(zk::qt::FormWindow& window) : ui_(std::make_unique<Ui::
 Form1Window::~Form1Window() {
   // The logic (and its log) goes after the form; the box lets go of the log now.
   ui_->TB->SetLog(nullptr);
+  statusToolTip_ = {};
   bindings_.clear();
 }
 
@@ -65,6 +68,13 @@ void Form1Window::Bind(zk::ProgramLogic& logic) {
   bindings_.push_back(zk::qt::Bind(form.Btn.at(10), ui.Btn_10));
   bindings_.push_back(zk::qt::Bind(form.Image1, ui.Image1));
   bindings_.push_back(zk::qt::Bind(form.Image2, ui.Image2));
+
+  QPointer<QStatusBar> bar = ui.StatusBar1;
+  const auto showToolTip = [&form, bar] {
+    if (bar) bar->setToolTip(QString::fromStdString(form.StatusBar1.ToolTip()));
+  };
+  showToolTip();
+  statusToolTip_ = form.StatusBar1.onViewChanged.Connect(showToolTip);
 
   // The log box shows the log itself: what it holds, then every new line as it comes.
   ui.TB->SetLog(&form.TB);

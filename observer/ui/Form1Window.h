@@ -2,8 +2,8 @@
 // The observer's window form: the Designer form Form1.ui on the front's FormWindow, with the
 // pictures and icons, the status bar `StatusBar1` (three panels, filled by the front), and the
 // log box `TB` (a LogView over the logic's result log), which shows the log's lines in their
-// colours. Bind binds every control model of the Form1 to its widget; the form unbinds when it
-// goes.
+// colours; the status bar's tooltip is the logic's StatusBar1 tooltip. Bind binds every control
+// model of the Form1 to its widget; the form unbinds when it goes.
 #include <memory>
 #include <vector>
 
@@ -41,6 +41,7 @@ class Form1Window : public zk::WindowForm {
  private:
   std::unique_ptr<Ui::Form1> ui_;
   std::vector<zk::qt::Binding> bindings_;
+  zk::Connection statusToolTip_;  // the logic's StatusBar1 to the bar's tooltip
 };
 
 }  // namespace hostorix

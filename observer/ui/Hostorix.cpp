@@ -9,6 +9,7 @@
 
 #include "Common.h"
 #include "Form1Window.h"
+#include "HostEntry.h"
 #include "QtProbeSocket.h"
 #include "Settings.h"
 #include "ZKSAMMLUNG/Identity.h"
@@ -38,7 +39,9 @@ std::string IntervalChoices() {
 }  // namespace
 
 std::vector<zk::ValueOption> CommandLineOptions() {
-  return {{kHost, "NAME", "diesen Server beobachten (wird gespeichert)"},
+  return {{kHost, "NAME",
+           "diesen Server beobachten: Name, Name:Port, IPv4[:Port] oder [IPv6][:Port], ohne Port "
+           "80 (wird gespeichert)"},
           {kInterval, "SEK",
            "Abstand der Tests in Sekunden: " + IntervalChoices() + " (wird gespeichert)"}};
 }
@@ -49,6 +52,10 @@ bool ReadCommandLineSettings(const std::map<std::string, std::string>& values,
     settings.host = TrimBlanks(host->second);
     if (settings.host.empty() || settings.host.find_first_of(" \t\r\n") != std::string::npos) {
       error = "Ung\u00FCltiger Servername \u201E" + host->second + "\u201C.";
+      return false;
+    }
+    if (!ParseHostEntry(settings.host)) {
+      error = MalformedHostText(settings.host) + ".";
       return false;
     }
   }
@@ -82,8 +89,8 @@ zk::CommandLineSpec CommandLineOfHostorix() {
   spec.version = kAppVersion;
   spec.summary =
       "Beobachtet Ihren Web-Server: versucht in festen Abständen eine TCP-Verbindung zu Port 80\n"
-      "und schreibt die Ergebnisse mit Zeitstempel in ein Protokoll, das am Ende als RTF-Datei\n"
-      "im aktuellen Ordner gespeichert wird.";
+      "(oder dem Port, den die Host-Angabe nennt) und schreibt die Ergebnisse mit Zeitstempel in\n"
+      "ein Protokoll, das am Ende als RTF-Datei im aktuellen Ordner gespeichert wird.";
   spec.headlessHelp =
       "ohne Fenster auf der Konsole laufen: protokolliert sofort, jede Zeile auf der "
       "Standardausgabe; Ende mit SIGTERM oder Strg+C speichert das Protokoll";

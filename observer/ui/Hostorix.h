@@ -11,9 +11,10 @@
 // each start saves the logs of earlier runs that did not end regularly (logic/Journal.h).
 //
 // Program hook for tests (environment, read at the program's start): HOSTORIX_PROBE_PORT, the
-// port every probe connects to (1 to 65535) instead of 80, for a test whose listener may not
-// take port 80. The front's hooks (front/TestHooks.h) apply as well: HOSTORIX_TICK_MS (1 to
-// 60000) and HOSTORIX_TRACE, which also traces every log line as
+// port every probe connects to (1 to 65535) instead of the host entry's (80 unless the entry
+// names one), for a test whose listener may not take port 80. The front's hooks (front/TestHooks.h)
+// apply as well: HOSTORIX_TICK_MS (1 to 60000) and HOSTORIX_TRACE, which also traces every log line
+// as
 // "<tick>\tlog\t<colour BBGGRR>\t<text>".
 #include <functional>
 #include <map>

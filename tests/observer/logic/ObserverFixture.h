@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,7 @@ class FakeSocket : public ProbeSocketPort {
   std::vector<std::string> calls;
   std::set<std::string> rejected;       // hosts whose Connect throws at once
   std::function<void()> duringConnect;  // runs inside Connect (events let through)
+  std::int64_t connectMs = -1;          // what ConnectMs reports
   void Close() override { calls.push_back("Close"); }
   void ResetLocalPort() override { calls.push_back("ResetLocalPort"); }
   void Connect(const std::string& host, int port) override {
@@ -36,12 +38,18 @@ class FakeSocket : public ProbeSocketPort {
     if (duringConnect) duringConnect();
     if (rejected.count(host)) throw std::invalid_argument("host name not usable: " + host);
   }
+  std::int64_t ConnectMs() const override { return connectMs; }
   int Connects() const {
     int n = 0;
     for (const auto& c : calls) n += c.rfind("Connect(", 0) == 0 ? 1 : 0;
     return n;
   }
   void Answer() { onConnect.Raise(); }
+  // The connection after ms milliseconds of set-up.
+  void Answer(std::int64_t ms) {
+    connectMs = ms;
+    onConnect.Raise();
+  }
 };
 
 inline std::string ReadFile(const fs::path& p) {

@@ -1,6 +1,8 @@
 // The probe, its result texts and the rule that decides which results are logged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ObserverFixture.h"
 
 namespace hostorix::test {
@@ -116,7 +118,7 @@ TEST_F(ProbeTest, ConnectionAfterLoggingWasSwitchedOffIsStillReported) {
 }
 
 TEST_F(ProbeTest, HostThatTheSocketRejectsAtOnceFailsAfterEightTicksAndProbingGoesOn) {
-  for (const std::string host : {"", "bad host", "{\\rtf}", "ä€\u4E2D"}) {
+  for (const std::string host : {"bad host", "{\\rtf}", "ä€\u4E2D"}) {
     SCOPED_TRACE(host);
     zk::ResetCurrentIniFile();
     fs::remove(iniFile);
@@ -136,6 +138,110 @@ TEST_F(ProbeTest, HostThatTheSocketRejectsAtOnceFailsAfterEightTicksAndProbingGo
     EXPECT_EQ(ResultLines(), std::vector<std::string>{"ERROR: " + host + " ist nicht erreichbar!"});
     Ticks(2);  // tick 11 starts the next probe
     EXPECT_EQ(socket.Connects(), 2);
+  }
+}
+
+TEST_F(ProbeTest, TheEntrysHostAndPortAreProbedAndItsTextIsShownAsWritten) {
+  const struct {
+    std::string typed;
+    std::string connect;
+  } cases[] = {
+      {"www.ihr-server.example", "Connect(www.ihr-server.example,80)"},
+      {"127.0.0.1:8081", "Connect(127.0.0.1,8081)"},
+      {"[::1]:8082", "Connect(::1,8082)"},
+      {"[2001:db8::1]", "Connect(2001:db8::1,80)"},
+      {"2001:db8::1", "Connect(2001:db8::1,80)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    zk::ResetCurrentIniFile();
+    fs::remove(iniFile);
+    socket.calls.clear();
+    Start(false);
+    form->ServerNameTB.SetText(" " + c.typed + " ");
+    form->DoPinkChk.SetValue(1);
+    Ticks(1);
+    EXPECT_EQ(socket.calls, (std::vector<std::string>{"Close", "ResetLocalPort", c.connect}));
+    EXPECT_EQ(statusBar.StatusText(), "Rufe " + c.typed + " 21:09:49");
+    socket.Answer();
+    EXPECT_EQ(statusBar.StatusText(), "OK: " + c.typed + " ist online.");
+    EXPECT_EQ(ResultLines(), std::vector<std::string>{"OK: " + c.typed + " ist online."});
+    EXPECT_EQ(IniValue("Server"), c.typed);
+  }
+}
+
+TEST_F(ProbeTest, EachProbeKeepsItsStartTimeOutcomeAndConnectTimeWhichTheToolTipShows) {
+  Start(false);
+  std::vector<ProbeRecord> told;
+  const zk::Connection listener =
+      form->onProbeRecorded.Connect([&](const ProbeRecord& r) { told.push_back(r); });
+  form->IntervalList.SetListIndex(0);  // 10 seconds
+  form->DoPinkChk.SetValue(1);
+  EXPECT_EQ(form->StatusBar1.ToolTip(), "");
+
+  clock.now = {2026, 12, 13, 7, 0, 0};
+  Ticks(1);
+  clock.now.second = 1;  // the record keeps the start, not the answer's time
+  socket.Answer(12);
+  EXPECT_EQ(form->StatusBar1.ToolTip(), "Verbindungsaufbau: 12 ms");
+  EXPECT_EQ(statusBar.StatusText(), kOk);
+
+  Ticks(9);
+  clock.now.second = 10;
+  Ticks(1);  // the second probe gets no answer: it fails on its ninth tick
+  EXPECT_EQ(form->StatusBar1.ToolTip(), "Verbindungsaufbau: 12 ms");
+  Ticks(8);
+  EXPECT_EQ(form->StatusBar1.ToolTip(), "");
+  EXPECT_EQ(statusBar.StatusText(), kError);
+
+  Ticks(1);
+  clock.now.second = 20;
+  Ticks(1);
+  socket.Answer(0);
+  EXPECT_EQ(form->StatusBar1.ToolTip(), "Verbindungsaufbau: 0 ms");
+
+  const std::vector<ProbeRecord> expected = {
+      {{2026, 12, 13, 7, 0, 0}, true, 12},
+      {{2026, 12, 13, 7, 0, 10}, false, -1},
+      {{2026, 12, 13, 7, 0, 20}, true, 0},
+  };
+  EXPECT_EQ(form->ProbeRecords(), expected);
+  EXPECT_EQ(told, expected);
+  // The log lines keep their texts: the connect time is no part of them.
+  EXPECT_EQ(ResultLines(), (std::vector<std::string>{kOk, kError, kOk}));
+}
+
+TEST_F(ProbeTest, AMalformedEntryIsNamedAndNotProbedUntilItIsCorrected) {
+  for (const std::string typed : {"", "host:0", "host:65536", "host:http", "[::1", "[::1]x"}) {
+    SCOPED_TRACE(typed);
+    zk::ResetCurrentIniFile();
+    fs::remove(iniFile);
+    socket.calls.clear();
+    Start(false);
+    form->IntervalList.SetListIndex(0);  // 10 seconds
+    form->DoPinkChk.SetValue(1);
+    Ticks(1);
+    socket.Answer();  // the placeholder is online
+    form->ServerNameTB.SetText(typed);
+    const std::string named = "Ung\u00FCltige Host-Angabe: " + typed +
+                              " \u2013 erwartet Name, Name:Port, IPv4[:Port] oder [IPv6][:Port]";
+    Ticks(30);  // three intervals
+    EXPECT_EQ(statusBar.StatusText(), named);
+    EXPECT_EQ(socket.Connects(), 1) << "no probe of the malformed entry";
+    EXPECT_FALSE(form->common.ProbePending);
+    EXPECT_EQ(form->ProbeRecords().size(), 1u);
+    // Logged once in red, not at each interval; no result is made up for it.
+    std::vector<std::string> texts = LogTexts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), named), 1);
+    EXPECT_EQ(form->TB.Line(form->TB.LineCount() - 1).colour, kColourRed);
+    EXPECT_EQ(ResultLines(), std::vector<std::string>{kOk});
+
+    // Corrected: probed again, and its first result is logged even though it is the same.
+    form->ServerNameTB.SetText(kHost);
+    Ticks(10);
+    EXPECT_EQ(socket.Connects(), 2);
+    socket.Answer();
+    EXPECT_EQ(ResultLines(), (std::vector<std::string>{kOk, kOk}));
   }
 }
 

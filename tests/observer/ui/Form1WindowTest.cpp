@@ -48,6 +48,7 @@ class IdleSocket : public ProbeSocketPort {
   void Connect(const std::string& host, int port) override {
     calls.push_back("Connect(" + host + "," + std::to_string(port) + ")");
   }
+  std::int64_t ConnectMs() const override { return -1; }
 };
 
 // One line of the log box: its text and the colour it is drawn in.
