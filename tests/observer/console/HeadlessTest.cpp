@@ -233,6 +233,8 @@ TEST(HostorixHeadlessTest, ACommandLineItDoesNotUnderstandEndsWithAMessageAndCod
       {{"--interval=zehn"}, "\u201Ezehn\u201C"},
       {{"--headless", "--host", " "}, "Servername"},
       {{"--host", "zwei namen"}, "\u201Ezwei namen\u201C"},
+      {{"--headless", "--host", "127.0.0.1:0"}, "Ung\u00FCltige Host-Angabe: 127.0.0.1:0"},
+      {{"--host=[::1"}, "Ung\u00FCltige Host-Angabe: [::1"},
   };
   Sandbox sandbox;
   ASSERT_TRUE(sandbox.Valid());

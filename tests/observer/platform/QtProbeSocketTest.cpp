@@ -2,6 +2,8 @@
 // cannot be used.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -55,6 +57,44 @@ TEST(QtProbeSocketTest, ConnectsToAListenerAndRaisesTheEventOnceAfterConnectRetu
     EXPECT_EQ(listener.accepted, 1);
     EXPECT_FALSE(socket.AttemptRunning());
     EXPECT_TRUE(rec.failures.empty());
+  }
+}
+
+// Without the test hook the attempt goes to the port it is given, over IPv4 and IPv6; the
+// set-up time is there from the connection event on and is no longer than the test saw pass.
+TEST(QtProbeSocketTest, ConnectsToTheGivenPortAndMeasuresTheSetUpTime) {
+  for (const char* address : {"127.0.0.1", "::1"}) {
+    SCOPED_TRACE(address);
+    Listener listener{QHostAddress(QString::fromLatin1(address))};
+    ASSERT_TRUE(listener.listening);
+    QtProbeSocket socket;
+    std::int64_t atEvent = -2;
+    std::int64_t testSawMs = -1;
+    const auto before = std::chrono::steady_clock::now();
+    const zk::Connection c = socket.onConnect.Connect([&] {
+      atEvent = socket.ConnectMs();
+      testSawMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - before)
+                      .count();
+      socket.Close();
+    });
+    socket.Connect(address, listener.port);
+    EXPECT_EQ(socket.ConnectMs(), -1);
+    ASSERT_TRUE(RunUntil([&] { return atEvent != -2; })) << "no connection event";
+    EXPECT_EQ(listener.accepted, 1);
+    EXPECT_GE(atEvent, 0);
+    EXPECT_LE(atEvent, testSawMs);
+    EXPECT_EQ(socket.ConnectMs(), atEvent) << "kept after the event";
+
+    // The next attempt starts without a time, and a refused one never gets one.
+    const int closedPort = ClosedPort();
+    ASSERT_NE(closedPort, 0);
+    bool failed = false;
+    QObject::connect(&socket, &QtProbeSocket::attemptFailed, [&] { failed = true; });
+    socket.Connect("127.0.0.1", closedPort);
+    EXPECT_EQ(socket.ConnectMs(), -1);
+    ASSERT_TRUE(RunUntil([&] { return failed; }));
+    EXPECT_EQ(socket.ConnectMs(), -1);
   }
 }
 
