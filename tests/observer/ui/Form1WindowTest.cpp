@@ -48,7 +48,8 @@ class IdleSocket : public ProbeSocketPort {
   void Connect(const std::string& host, int port) override {
     calls.push_back("Connect(" + host + "," + std::to_string(port) + ")");
   }
-  std::int64_t ConnectMs() const override { return -1; }
+  std::int64_t ConnectMs() const override { return connectMs; }
+  std::int64_t connectMs = -1;
 };
 
 // One line of the log box: its text and the colour it is drawn in.
@@ -140,6 +141,22 @@ class Form1WindowTest : public ::testing::Test {
   std::unique_ptr<HostorixProgram> program_;
   std::unique_ptr<zk::qt::WindowFront> front_;
 };
+
+TEST_F(Form1WindowTest, TheStatusBarsToolTipTellsTheLastConnectTime) {
+  Open();
+  auto* bar = Find<QStatusBar>("StatusBar1");
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->toolTip(), QString());
+  form().StartProbe();
+  socket_.connectMs = 37;
+  socket_.onConnect.Raise();
+  EXPECT_EQ(bar->toolTip(), QStringLiteral("Verbindungsaufbau: 37 ms"));
+  EXPECT_EQ(StatusPanel(zk::qt::QtStatusBar::kTextName),
+            QStringLiteral("OK: www.ihr-server.example ist online."));
+  form().StartProbe();
+  form().ReportProbeResult(false);
+  EXPECT_EQ(bar->toolTip(), QString());
+}
 
 TEST_F(Form1WindowTest, ShowsTheCaptionsTooltipsAndPanelsOfTheLogic) {
   Open();
