@@ -134,8 +134,13 @@ TEST(HostorixHeadlessTest, AWorkingFolderWithoutRoomSavesTheLogInTheHomeFolder) 
 TEST(HostorixHeadlessTest, AHostNameWithEscapeSequencesIsShownNotObeyed) {
   Sandbox sandbox;
   ASSERT_TRUE(sandbox.Valid());
-  // Clear the screen, set the window title: as text on the line, never as commands.
-  HostorixRun run(sandbox, {"--headless", "--host", "x\x1b[2J\x1b]0;Titel\a.invalid"},
+  // Reset the terminal, save the cursor, ring the bell: as text on the line, never as commands.
+  // (Brackets would make a malformed host entry, which is never probed.)
+  HostorixRun run(sandbox,
+                  {"--headless", "--host",
+                   "x\x1b"
+                   "c\x1b"
+                   "7Titel\a.invalid"},
                   sandbox.Environment());
   ASSERT_TRUE(run.Started());
   ASSERT_TRUE(run.WaitForLine("ist nicht erreichbar!")) << run.out.toStdString();
@@ -144,7 +149,7 @@ TEST(HostorixHeadlessTest, AHostNameWithEscapeSequencesIsShownNotObeyed) {
   for (const char c : run.out + run.err) {
     EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << static_cast<int>(c);
   }
-  EXPECT_NE(run.out.indexOf("ERROR: x [2J ]0;Titel .invalid ist nicht erreichbar!"), -1)
+  EXPECT_NE(run.out.indexOf("ERROR: x c 7Titel .invalid ist nicht erreichbar!"), -1)
       << run.out.toStdString();
 }
 

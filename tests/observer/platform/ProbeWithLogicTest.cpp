@@ -91,7 +91,8 @@ TEST_F(ProbeWithLogicTest, AListenerIsOnlineAsSoonAsTheConnectionIsMade) {
 TEST_F(ProbeWithLogicTest, WithoutAConnectionTheFailureComesOnTheEighthTickAfterTheStart) {
   const int closedPort = ClosedPort();
   ASSERT_NE(closedPort, 0);
-  for (const std::string host : {"127.0.0.1", "nohost.invalid", "", "www.ihr server.invalid"}) {
+  // (An empty host is no entry at all and never probed: the logic's tests cover it.)
+  for (const std::string host : {"127.0.0.1", "nohost.invalid", "www.ihr server.invalid"}) {
     SCOPED_TRACE("host \"" + host + "\"");
     TearDown();
     ASSERT_NO_FATAL_FAILURE(Start(closedPort, host));
