@@ -24,6 +24,7 @@ void Form1::StartProbe() {
 }
 
 void Form1::ReportProbeResult(bool reachable) {
+  RecordProbeResult(reachable, std::nullopt);
   common.ProbePending = false;
   try {
     MySock.Close();

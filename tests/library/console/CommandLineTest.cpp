@@ -24,7 +24,8 @@ CommandLineSpec Hostorix() {
   spec.summary = "Beobachtet Ihren Web-Server.";
   spec.headlessHelp = "ohne Fenster auf der Konsole laufen";
   spec.valueOptions = {{"--host", "NAME", "diesen Server beobachten"},
-                       {"--interval", "SEK", "Abstand der Tests in Sekunden"}};
+                       {"--interval", "SEK", "Abstand der Tests in Sekunden"},
+                       {"--csv", "", "auch ein CSV-Protokoll schreiben"}};
   return spec;
 }
 
@@ -92,6 +93,14 @@ TEST(CommandLineTest, ParsesActionsOptionsQtOptionsAndWords) {
        false,
        {{"--host", "--headless"}},
        {},
+       {},
+       ""},
+      {"a switch before a word and a value option",
+       {"--csv", "/AUTOSTART", "--host", "a"},
+       Action::kRun,
+       false,
+       {{"--csv", ""}, {"--host", "a"}},
+       {"/AUTOSTART"},
        {},
        ""},
       {"last value counts",
@@ -192,6 +201,14 @@ TEST(CommandLineTest, ParsesActionsOptionsQtOptionsAndWords) {
        {},
        {},
        "unbekannte Option \u201E--HOST\u201C"},
+      {"a switch takes no value",
+       {"--csv=1"},
+       Action::kError,
+       false,
+       {},
+       {},
+       {},
+       "\u201E--csv\u201C nimmt keinen Wert"},
       {"--headless takes no value",
        {"--headless=1"},
        Action::kError,
