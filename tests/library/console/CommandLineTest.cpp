@@ -301,7 +301,7 @@ TEST(CommandLineTest, HelpTextWrapsInCharactersAndEndsWithTheHelpPage) {
     longHelp += " " + entry[i].substr(kColumn);
   }
   // The long text wrapped at blanks, nothing lost: it comes back word for word.
-  EXPECT_EQ(longHelp, spec.valueOptions[2].help);
+  EXPECT_EQ(longHelp, spec.valueOptions[spec.valueOptions.size() - 2].help);
 
   // A name too long for the left column: the text starts on the next line, in its column.
   const std::string text = HelpText(spec, page);
