@@ -4,16 +4,19 @@
 // per change between online and not reachable, and none for the first or a repeated result.
 #include <gtest/gtest.h>
 
+#include <QDBusConnection>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <string>
 #include <vector>
 
 #include "Sandbox.h"
+#include "SniWatcher.h"
 
 namespace hostorix::test {
 namespace {
@@ -144,6 +147,12 @@ TEST(HostorixCsvTest, WithoutTheOptionNoCsv) {
   EXPECT_FALSE(LogFileIn(sandbox.Path("work")).isEmpty());
 }
 
+// Waits for the process's next line of output; "" when none comes.
+QString NextLine(QProcess& p) {
+  if (!RunUntil([&] { return p.canReadLine() || p.state() == QProcess::NotRunning; })) return {};
+  return p.canReadLine() ? QString::fromUtf8(p.readLine()).trimmed() : QString();
+}
+
 // A private session bus and a notification service on it; both end with the object.
 class NoticeService {
  public:
@@ -200,47 +209,120 @@ class NoticeService {
   bool ready_ = false;
 };
 
+// Runs hostorix with "Benachrichtigen" on against a listener that answers, goes away and comes
+// back, each for two probes at least, and returns the notices the service got, as
+// "<app>|<summary>|<body>".
+std::vector<std::string> NoticesOfARun(Sandbox& sandbox, NoticeService& service,
+                                       const QStringList& frontArgs, QProcessEnvironment env) {
+  Listener listener;
+  EXPECT_TRUE(listener.Listen()) << listener.Error().toStdString();
+  const int port = listener.Port();
+  // Every result in the log, so that the test sees each probe.
+  WriteSettings(sandbox, "NoteAll=1\nNotify=1\n");
+  env.insert(QStringLiteral("HOSTORIX_PROBE_PORT"), QString::number(port));
+  env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), service.Address());
+  // The window's lines reach the test through the trace (the console writes them out anyway).
+  env.insert(QStringLiteral("HOSTORIX_TRACE"), QStringLiteral("1"));
+
+  HostorixRun run(sandbox, frontArgs + QStringList{"--host", "127.0.0.1", "--interval=10"}, env);
+  EXPECT_TRUE(run.Started());
+  const auto results = [&](const std::string& text) {
+    int n = 0;
+    const QByteArray all = run.out + run.err;
+    for (const QByteArray& line : all.split('\n')) {
+      // The trace's log lines: "<tick>\tlog\t<colour>\t<stamp> <text>".
+      n += line.contains("\tlog\t") && line.trimmed().endsWith(QByteArray::fromStdString(text)) ? 1
+                                                                                                : 0;
+    }
+    return n;
+  };
+  // Online twice (the first result is no change), then not reachable twice, then online twice.
+  if (!run.WaitUntil([&] { return results(kOnline) >= 2; })) {
+    ADD_FAILURE() << "no results: " << run.out.toStdString() << run.err.toStdString();
+    return {};
+  }
+  listener.Stop();
+  EXPECT_TRUE(run.WaitUntil([&] { return results(kOffline) >= 2; })) << run.out.toStdString();
+  EXPECT_TRUE(listener.Listen(QHostAddress(QHostAddress::LocalHost), port))
+      << listener.Error().toStdString();
+  const int onlineBefore = results(kOnline);
+  EXPECT_TRUE(run.WaitUntil([&] { return results(kOnline) >= onlineBefore + 2; }))
+      << run.out.toStdString();
+  EXPECT_TRUE(run.Terminate());
+  EXPECT_EQ(run.ExitCode(), 0) << run.err.toStdString();
+
+  RunUntil([&] { return service.Notices().size() >= 2; });
+  // A notice too many would come right behind the last one.
+  RunUntil([&] { return service.Notices().size() > 2; }, 300);
+  return service.Notices();
+}
+
+// The notices of that run, as the application app sends them.
+std::vector<std::string> ExpectedNotices(const std::string& app) {
+  return {app + "|Hostorix: Server nicht erreichbar|127.0.0.1 ist nicht erreichbar!",
+          app + "|Hostorix: Server wieder online|127.0.0.1 ist wieder online."};
+}
+
 TEST(HostorixNoticeTest, TheNotificationServiceGetsEachChangeAndNothingElse) {
   Sandbox sandbox;
   ASSERT_TRUE(sandbox.Valid());
   NoticeService service(sandbox.Path("runtime"));
   ASSERT_TRUE(service.Ready()) << service.Errors().toStdString();
-  Listener listener;
-  ASSERT_TRUE(listener.Listen()) << listener.Error().toStdString();
-  const int port = listener.Port();
-  // Every result in the log, so that the test sees each probe.
-  WriteSettings(sandbox, "NoteAll=1\nNotify=1\n");
+  // No display, no notification area: the console goes to the notification service itself.
+  EXPECT_EQ(NoticesOfARun(sandbox, service, {"--headless"}, sandbox.Environment()),
+            ExpectedNotices("Hostorix"));
+}
+
+// The window on an X server whose panel has a notification area (a StatusNotifierWatcher on the
+// session bus, served by this test): the notices are the tray icon's messages, which Qt hands
+// to the same notification service.
+TEST(HostorixNoticeTest, TheWindowShowsEachChangeAsTheTrayIconsMessage) {
+  if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
+    GTEST_SKIP() << "Xvfb is not installed";
+  }
+  Sandbox sandbox;
+  ASSERT_TRUE(sandbox.Valid());
+  NoticeService service(sandbox.Path("runtime"));
+  ASSERT_TRUE(service.Ready()) << service.Errors().toStdString();
+  QProcess xvfb;
+  xvfb.start(QStringLiteral("Xvfb"),
+             {"-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+  const QString display = NextLine(xvfb);
+  ASSERT_FALSE(display.isEmpty()) << xvfb.readAllStandardError().toStdString();
+
+  QDBusConnection panel = QDBusConnection::connectToBus(service.Address(), "panel");
+  ASSERT_TRUE(panel.isConnected());
+  zk::qt::test::StatusNotifierWatcher watcher;
+  ASSERT_TRUE(panel.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
+                                   QDBusConnection::ExportAllContents));
+  ASSERT_TRUE(panel.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+  int items = 0;
+  QObject::connect(&watcher, &zk::qt::test::StatusNotifierWatcher::StatusNotifierItemRegistered,
+                   [&] { ++items; });
+
+  // The window logs from its start when its autostart entry is there.
+  ASSERT_TRUE(QDir(sandbox.Path("config")).mkpath(QStringLiteral("autostart")));
+  {
+    QFile entry(sandbox.Path("config/autostart/Hostorix.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=Hostorix\nExec=" +
+                QFile::encodeName(sandbox.Program()) + " /AUTOSTART\n");
+  }
   QProcessEnvironment env = sandbox.Environment();
-  env.insert(QStringLiteral("HOSTORIX_PROBE_PORT"), QString::number(port));
-  env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), service.Address());
+  env.insert(QStringLiteral("DISPLAY"), ":" + display);
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  env.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
+  env.insert(QStringLiteral("ASAN_OPTIONS"),
+             qEnvironmentVariable("ASAN_OPTIONS") + ":detect_leaks=0");
+  // Qt's tray icon sends them under the program's own name; DesktopNotifier's own call (no
+  // notification area) would say "Hostorix".
+  EXPECT_EQ(NoticesOfARun(sandbox, service, {}, env), ExpectedNotices("hostorix"));
+  EXPECT_GE(items, 1) << "the tray icon never registered with the panel";
 
-  HostorixRun run(sandbox, {"--headless", "--host", "127.0.0.1", "--interval=10"}, env);
-  ASSERT_TRUE(run.Started());
-  const auto results = [&](const std::string& text) {
-    int n = 0;
-    for (const std::string& line : Lines(run.out)) n += Stamped(line) && line.substr(20) == text;
-    return n;
-  };
-  // Online twice (the first result is no change), then not reachable twice, then online twice.
-  ASSERT_TRUE(run.WaitUntil([&] { return results(kOnline) >= 2; })) << run.out.toStdString();
-  listener.Stop();
-  ASSERT_TRUE(run.WaitUntil([&] { return results(kOffline) >= 2; })) << run.out.toStdString();
-  ASSERT_TRUE(listener.Listen(QHostAddress(QHostAddress::LocalHost), port))
-      << listener.Error().toStdString();
-  const int onlineBefore = results(kOnline);
-  ASSERT_TRUE(run.WaitUntil([&] { return results(kOnline) >= onlineBefore + 2; }))
-      << run.out.toStdString();
-  ASSERT_TRUE(run.Terminate());
-  EXPECT_EQ(run.ExitCode(), 0) << run.err.toStdString();
-  EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
-
-  const std::vector<std::string> expected = {
-      "Hostorix|Hostorix: Server nicht erreichbar|127.0.0.1 ist nicht erreichbar!",
-      "Hostorix|Hostorix: Server wieder online|127.0.0.1 ist wieder online."};
-  RunUntil([&] { return service.Notices().size() >= expected.size(); });
-  // A notice too many would come right behind the last one.
-  RunUntil([&] { return service.Notices().size() > expected.size(); }, 300);
-  EXPECT_EQ(service.Notices(), expected) << run.out.toStdString();
+  panel.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+  QDBusConnection::disconnectFromBus(QStringLiteral("panel"));
+  xvfb.terminate();
+  xvfb.waitForFinished(kPatienceMs);
 }
 
 }  // namespace
