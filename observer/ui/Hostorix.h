@@ -10,8 +10,9 @@
 // saved log is written at the end. In both, every log line also goes to the run's journal, and
 // each start saves the logs of earlier runs that did not end regularly (logic/Journal.h).
 //
-// Notices of a change (the box "Benachrichtigen") go to the tray icon's message or the desktop's
-// notification service (DesktopNotifier.h), in both fronts.
+// With "CSV-Protokoll" (or --csv) each probe also becomes a row of the run's CSV log
+// (logic/CsvLog.h). Notices of a change (the box "Benachrichtigen") go to the tray icon's message
+// or the desktop's notification service (DesktopNotifier.h), in both fronts.
 //
 // Program hook for tests (environment, read at the program's start): HOSTORIX_PROBE_PORT, the
 // port every probe connects to (1 to 65535) instead of 80, for a test whose listener may not
