@@ -63,9 +63,9 @@ std::vector<std::string> CsvRows(const QString& path) {
   return rows;
 }
 
-int Count(const std::vector<std::string>& rows, const std::string& part) {
+int Count(const std::vector<std::string>& rows, const std::string& piece) {
   int n = 0;
-  for (const std::string& r : rows) n += r.find(part) != std::string::npos ? 1 : 0;
+  for (const std::string& r : rows) n += r.find(piece) != std::string::npos ? 1 : 0;
   return n;
 }
 
