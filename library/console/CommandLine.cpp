@@ -133,7 +133,12 @@ CommandLine ParseCommandLine(const CommandLineSpec& spec, int argc, const char* 
     const std::size_t equals = arg.find('=');
     const std::string_view name = arg.substr(0, equals);
     if (const ValueOption* option = FindValueOption(spec, name)) {
-      if (equals != std::string_view::npos) {
+      if (option->valueName.empty()) {
+        if (equals != std::string_view::npos) {
+          return Failed("Option " + Quoted(name) + " nimmt keinen Wert.");
+        }
+        line.values[option->name] = std::string();
+      } else if (equals != std::string_view::npos) {
         line.values[option->name] = std::string(arg.substr(equals + 1));
       } else if (i + 1 < argc && argv[i + 1] != nullptr) {
         line.values[option->name] = argv[++i];
@@ -175,7 +180,7 @@ std::string HelpText(const CommandLineSpec& spec, const std::string& helpPage) {
   text += spec.summary + "\n\nOptionen:\n";
   AddHelpLine(text, "--headless", spec.headlessHelp);
   for (const ValueOption& o : spec.valueOptions) {
-    AddHelpLine(text, o.name + " " + o.valueName, o.help);
+    AddHelpLine(text, o.valueName.empty() ? o.name : o.name + " " + o.valueName, o.help);
   }
   AddHelpLine(text, "-h, --help", "diese Hilfe zeigen und beenden");
   AddHelpLine(text, "--version", "die Versionsnummer zeigen und beenden");

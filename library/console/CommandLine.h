@@ -14,7 +14,8 @@ namespace zk {
 
 struct ValueOption {
   std::string name;       // "--host"
-  std::string valueName;  // "NAME", in the help text
+  std::string valueName;  // "NAME", in the help text; empty: a switch without a value
+                          // ("--csv"), given as values[name] == ""
   std::string help;       // one line of German text
 };
 

@@ -30,6 +30,8 @@ inline constexpr const char* kSection = "Options";
 inline constexpr const char* kKeyInterval = "Interval";
 inline constexpr const char* kKeyServer = "Server";
 inline constexpr const char* kKeyNoteAll = "NoteAll";
+inline constexpr const char* kKeyCsvLog = "CsvLog";
+inline constexpr const char* kKeyNotify = "Notify";
 
 // The probe intervals offered in the list, in seconds, separated by single blanks.
 inline constexpr const char* kIntervalText = "10 15 30 45 60 90 120 180 240 300 600 900 1800 3600";

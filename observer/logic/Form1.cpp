@@ -26,6 +26,12 @@ Form1::Form1(const Form1Ports& ports, Form1Options options)
       messageBox_(ports.messageBox),
       options_(std::move(options)) {
   NoteAllChk.SetToolTip("Jedes Einzelergebnis notieren - oder nur den jeweiligen Statuswechsel");
+  CsvLogChk.SetToolTip(
+      "Jeden Test zusätzlich als Zeile einer CSV-Datei für die Tabellenkalkulation "
+      "schreiben");
+  NotifyChk.SetToolTip(
+      "Bei jedem Wechsel zwischen online und nicht erreichbar eine "
+      "Desktop-Benachrichtigung zeigen");
   ServerNameTB.SetText("(kein)");  // the design-time text, replaced at start
   const std::pair<int, const char*> buttons[] = {
       {0, "Beenden"}, {3, "Fenster schließen"}, {5, "Info"}, {10, "Hilfe"}};
@@ -45,6 +51,8 @@ Form1::Form1(const Form1Ports& ports, Form1Options options)
   connections_ +=
       AutoStartChk.onClick.Connect([this] { desktop_.AutostartCheckBoxClicked(AutoStartChk); });
   connections_ += NoteAllChk.onClick.Connect([this] { NoteAllChk_Click(); });
+  connections_ += CsvLogChk.onClick.Connect([this] { CsvLogChk_Click(); });
+  connections_ += NotifyChk.onClick.Connect([this] { NotifyChk_Click(); });
   connections_ += IntervalList.onClick.Connect([this] { IntervalList_Click(); });
   connections_ += ServerNameTB.onChange.Connect([this] { ServerNameTB_Change(); });
   connections_ += Image1.onClick.Connect([this] { desktop_.OpenMakerWebSite(); });
@@ -56,6 +64,7 @@ Form1::Form1(const Form1Ports& ports, Form1Options options)
 Form1::~Form1() = default;
 
 void Form1::Form_Load() {
+  startTime_ = clock_.Now();
   const std::vector<RecoveredJournal> recoveries = RecoverAndOpenJournal();
   WriteLogLine(ProgramLine(" gestartet."), kColourBlack);  // always the first line
   if (options_.chooseBannerByAge) options_.chooseBannerByAge(Image1, Image2);

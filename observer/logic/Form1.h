@@ -12,10 +12,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Common.h"
+#include "CsvLog.h"
 #include "Journal.h"
 #include "ObserverPorts.h"
 #include "ResultLog.h"
@@ -66,6 +68,9 @@ struct Form1Options {
   std::function<void(zk::Picture& image1, zk::Picture& image2)> chooseBannerByAge;
   // Told the path of the log file each time the end of the program has saved it; may be empty.
   std::function<void(const std::string& path)> onLogSaved;
+  // Shows the notices of "Benachrichtigen"; null: none are shown. Not owned; must outlive the
+  // Form1.
+  NotifierPort* notifier = nullptr;
 };
 
 class Form1 : public zk::FormEvents {
@@ -80,7 +85,9 @@ class Form1 : public zk::FormEvents {
   zk::CheckBox AutoStartChk{"&Autostart"};
   zk::Label Frame4{"Aktuelle Statistik"};
   zk::CheckBox NoteAllChk{"Alle &Testergebnisse protokollieren"};
-  ResultLog TB;  // the log
+  zk::CheckBox CsvLogChk{"&CSV-Protokoll"};    // also write the run's CSV log
+  zk::CheckBox NotifyChk{"Be&nachrichtigen"};  // a desktop notice on each change of state
+  ResultLog TB;                                // the log
   std::array<zk::Label, 3> Text1{zk::Label("Timing:"), zk::Label("min:sek"), zk::Label("Host:")};
   zk::ListBox IntervalList;
   zk::TextBox ServerNameTB;
@@ -115,6 +122,8 @@ class Form1 : public zk::FormEvents {
   void MySock_Connect();
   void IntervalList_Click();
   void NoteAllChk_Click();
+  void CsvLogChk_Click();
+  void NotifyChk_Click();
   void ServerNameTB_Change();
 
   // ---- Operations
@@ -140,6 +149,13 @@ class Form1 : public zk::FormEvents {
   void ReportProbeResult(bool reachable, std::int64_t connectMs = -1);
   // The status bar's tooltip for a connection that took ms milliseconds to set up.
   static std::string ConnectTimeText(std::int64_t ms);
+  // What every probe result leaves besides the log line, called by ReportProbeResult before it
+  // takes the result as the last one: the CSV log's row (when CsvLogChk is on) and the notice
+  // of a change between online and not reachable (when NotifyChk is on; never for the first
+  // result nor a repeated one). connectMs is the time the connection took, if measured.
+  void RecordProbeResult(bool reachable, std::optional<int> connectMs);
+  // The run's CSV log, or null while none is open.
+  const CsvLogFile* CsvLog() const { return csvLog_.IsOpen() ? &csvLog_ : nullptr; }
 
   // The message shown when the log could not be saved in the current folder.
   static std::string LogSavedElsewhereText(const std::string& path, const std::string& reason);
@@ -149,6 +165,11 @@ class Form1 : public zk::FormEvents {
   // The log line and status text of a start that saved an abandoned run's log.
   static std::string LogRecoveredText(const std::string& path);
   static std::string LogNotRecoveredText(const std::string& journal, const std::string& reason);
+  // The log line and status text when no folder took the CSV log (the run goes on without).
+  static std::string CsvNotCreatedText(const std::string& path, const std::string& reason);
+  // The notice of a change: its title and text.
+  static std::string NoticeTitle(bool reachable);
+  static std::string NoticeText(const std::string& host, bool reachable);
 
  private:
   // "Protokoll vom dd.mm.yyyy hh-mm-ss.rtf" for the current date and time.
@@ -173,6 +194,10 @@ class Form1 : public zk::FormEvents {
   int unloadMode_ = zk::kUnloadCode;
   std::unique_ptr<RunJournal> journal_;
   std::vector<ProbeRecord> probeRecords_;
+  // The CSV log: named after the run's start (Form_Load), created with the first row.
+  zk::DateTime startTime_;
+  CsvLogFile csvLog_;
+  bool csvFailed_ = false;  // no folder took it; tried again when the box is ticked anew
 };
 
 }  // namespace hostorix

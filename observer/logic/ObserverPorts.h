@@ -24,4 +24,12 @@ class ProbeSocketPort {
   virtual std::int64_t ConnectMs() const = 0;
 };
 
+// Tells the user about a change of the observed host's state without asking anything back: a
+// desktop notification, never a modal box. It must return at once.
+class NotifierPort {
+ public:
+  virtual ~NotifierPort() = default;
+  virtual void Notify(const std::string& title, const std::string& text) = 0;
+};
+
 }  // namespace hostorix

@@ -50,6 +50,8 @@ void Form1::StartProbe() {
 }
 
 void Form1::ReportProbeResult(bool reachable, std::int64_t connectMs) {
+  RecordProbeResult(
+      reachable, connectMs >= 0 ? std::optional<int>(static_cast<int>(connectMs)) : std::nullopt);
   common.ProbePending = false;
   try {
     MySock.Close();

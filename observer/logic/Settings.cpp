@@ -88,6 +88,12 @@ void Form1::LoadSettings() {
   const int noteAll = zk::ValueInRangeOr(
       zk::LeadingInt32(zk::ReadIniValue(kSection, kKeyNoteAll, "", "")), 0, 1, 0);
   NoteAllChk.SetValue(noteAll);
+
+  // The CSV log and the notices.
+  CsvLogChk.SetValue(zk::ValueInRangeOr(
+      zk::LeadingInt32(zk::ReadIniValue(kSection, kKeyCsvLog, "", "")), 0, 1, 0));
+  NotifyChk.SetValue(zk::ValueInRangeOr(
+      zk::LeadingInt32(zk::ReadIniValue(kSection, kKeyNotify, "", "")), 0, 1, 0));
 }
 
 void Form1::IntervalList_Click() {
@@ -100,6 +106,15 @@ void Form1::IntervalList_Click() {
 
 void Form1::NoteAllChk_Click() {
   zk::WriteIniValue(kSection, kKeyNoteAll, std::to_string(NoteAllChk.Value()), "");
+}
+
+void Form1::CsvLogChk_Click() {
+  csvFailed_ = false;
+  zk::WriteIniValue(kSection, kKeyCsvLog, std::to_string(CsvLogChk.Value()), "");
+}
+
+void Form1::NotifyChk_Click() {
+  zk::WriteIniValue(kSection, kKeyNotify, std::to_string(NotifyChk.Value()), "");
 }
 
 void Form1::ServerNameTB_Change() {

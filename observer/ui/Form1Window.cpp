@@ -57,6 +57,8 @@ void Form1Window::Bind(zk::ProgramLogic& logic) {
   bindings_.push_back(zk::qt::Bind(form.AutoStartChk, ui.AutoStartChk));
   bindings_.push_back(zk::qt::Bind(form.Frame4, ui.Frame4));
   bindings_.push_back(zk::qt::Bind(form.NoteAllChk, ui.NoteAllChk));
+  bindings_.push_back(zk::qt::Bind(form.CsvLogChk, ui.CsvLogChk));
+  bindings_.push_back(zk::qt::Bind(form.NotifyChk, ui.NotifyChk));
   bindings_.push_back(zk::qt::Bind(form.Text1[0], ui.Text1_0));
   bindings_.push_back(zk::qt::Bind(form.Text1[1], ui.Text1_1));
   bindings_.push_back(zk::qt::Bind(form.Text1[2], ui.Text1_2));

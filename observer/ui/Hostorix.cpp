@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "Common.h"
+#include "DesktopNotifier.h"
 #include "Form1Window.h"
 #include "HostEntry.h"
 #include "QtProbeSocket.h"
@@ -21,6 +22,7 @@ namespace {
 
 constexpr char kHost[] = "--host";
 constexpr char kInterval[] = "--interval";
+constexpr char kCsv[] = "--csv";
 
 std::string Absolute(const std::string& path) {
   std::error_code ec;
@@ -43,7 +45,10 @@ std::vector<zk::ValueOption> CommandLineOptions() {
            "diesen Server beobachten: Name, Name:Port, IPv4[:Port] oder [IPv6][:Port], ohne Port "
            "80 (wird gespeichert)"},
           {kInterval, "SEK",
-           "Abstand der Tests in Sekunden: " + IntervalChoices() + " (wird gespeichert)"}};
+           "Abstand der Tests in Sekunden: " + IntervalChoices() + " (wird gespeichert)"},
+          {kCsv, "",
+           "jeden Test auch als Zeile von \u201EProtokoll vom <Datum Zeit>.csv\u201C schreiben "
+           "(wird gespeichert)"}};
 }
 
 bool ReadCommandLineSettings(const std::map<std::string, std::string>& values,
@@ -59,6 +64,7 @@ bool ReadCommandLineSettings(const std::map<std::string, std::string>& values,
       return false;
     }
   }
+  if (values.count(kCsv) != 0) settings.csvLog = true;
   if (const auto interval = values.find(kInterval); interval != values.end()) {
     const auto seconds = IntervalSeconds();
     for (std::size_t i = 0; i < seconds.size(); ++i) {
@@ -78,6 +84,7 @@ bool ReadCommandLineSettings(const std::map<std::string, std::string>& values,
 void ApplyCommandLineSettings(Form1& form, const CommandLineSettings& settings) {
   if (!settings.host.empty()) form.ServerNameTB.SetText(settings.host);
   if (settings.intervalPosition >= 0) form.IntervalList.SetListIndex(settings.intervalPosition);
+  if (settings.csvLog) form.CsvLogChk.SetValue(1);
 }
 
 namespace {
@@ -106,9 +113,10 @@ class HostorixLogic : public zk::ProgramLogic {
       : kind_(ports.kind),
         window_(ports.window),
         options_(options),
+        notifier_(&ports.desktop),
         form_(Form1Ports{ports.window, ports.statusBar, ports.clock, ports.desktop, ports.messages,
                          parts.socket ? *parts.socket : ownSocket_.emplace(probePort)},
-              LogicOptions(ports, parts)) {
+              LogicOptions(ports, parts, notifier_)) {
     zk::qt::ConsoleOutput* console = ports.console;
     if (kind_ == zk::FrontKind::kConsole && console != nullptr) {
       listeners_ += form_.TB.onLineAppended.Connect(
@@ -139,8 +147,10 @@ class HostorixLogic : public zk::ProgramLogic {
   Form1& form() { return form_; }
 
  private:
-  static Form1Options LogicOptions(const zk::FrontPorts& ports, const HostorixParts& parts) {
+  static Form1Options LogicOptions(const zk::FrontPorts& ports, const HostorixParts& parts,
+                                   NotifierPort& notifier) {
     Form1Options options;
+    options.notifier = &notifier;
     if (ports.kind == zk::FrontKind::kWindow) {
       zk::ClockPort* clock = &ports.clock;
       options.chooseBannerByAge = [clock](zk::Picture& image1, zk::Picture& image2) {
@@ -160,6 +170,7 @@ class HostorixLogic : public zk::ProgramLogic {
   CommandLineSettings options_;
   // The real socket lives longer than the logic that listens to it.
   std::optional<QtProbeSocket> ownSocket_;
+  DesktopNotifier notifier_;
   Form1 form_;
   zk::Connections listeners_;
 };

@@ -10,6 +10,10 @@
 // saved log is written at the end. In both, every log line also goes to the run's journal, and
 // each start saves the logs of earlier runs that did not end regularly (logic/Journal.h).
 //
+// With "CSV-Protokoll" (or --csv) each probe also becomes a row of the run's CSV log
+// (logic/CsvLog.h). Notices of a change (the box "Benachrichtigen") go to the tray icon's message
+// or the desktop's notification service (DesktopNotifier.h), in both fronts.
+//
 // Program hook for tests (environment, read at the program's start): HOSTORIX_PROBE_PORT, the
 // port every probe connects to (1 to 65535) instead of the host entry's (80 unless the entry
 // names one), for a test whose listener may not take port 80. The front's hooks (front/TestHooks.h)
@@ -34,6 +38,7 @@ std::vector<zk::ValueOption> CommandLineOptions();
 struct CommandLineSettings {
   std::string host;           // empty: as stored
   int intervalPosition = -1;  // position in the interval list; -1: as stored
+  bool csvLog = false;        // --csv: tick "CSV-Protokoll"
 };
 
 // Returns false with a German error text when a value does not fit.

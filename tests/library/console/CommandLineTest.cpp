@@ -24,7 +24,8 @@ CommandLineSpec Hostorix() {
   spec.summary = "Beobachtet Ihren Web-Server.";
   spec.headlessHelp = "ohne Fenster auf der Konsole laufen";
   spec.valueOptions = {{"--host", "NAME", "diesen Server beobachten"},
-                       {"--interval", "SEK", "Abstand der Tests in Sekunden"}};
+                       {"--interval", "SEK", "Abstand der Tests in Sekunden"},
+                       {"--csv", "", "auch ein CSV-Protokoll schreiben"}};
   return spec;
 }
 
@@ -92,6 +93,14 @@ TEST(CommandLineTest, ParsesActionsOptionsQtOptionsAndWords) {
        false,
        {{"--host", "--headless"}},
        {},
+       {},
+       ""},
+      {"a switch before a word and a value option",
+       {"--csv", "/AUTOSTART", "--host", "a"},
+       Action::kRun,
+       false,
+       {{"--csv", ""}, {"--host", "a"}},
+       {"/AUTOSTART"},
        {},
        ""},
       {"last value counts",
@@ -192,6 +201,14 @@ TEST(CommandLineTest, ParsesActionsOptionsQtOptionsAndWords) {
        {},
        {},
        "unbekannte Option \u201E--HOST\u201C"},
+      {"a switch takes no value",
+       {"--csv=1"},
+       Action::kError,
+       false,
+       {},
+       {},
+       {},
+       "\u201E--csv\u201C nimmt keinen Wert"},
       {"--headless takes no value",
        {"--headless=1"},
        Action::kError,
@@ -284,7 +301,7 @@ TEST(CommandLineTest, HelpTextWrapsInCharactersAndEndsWithTheHelpPage) {
     longHelp += " " + entry[i].substr(kColumn);
   }
   // The long text wrapped at blanks, nothing lost: it comes back word for word.
-  EXPECT_EQ(longHelp, spec.valueOptions[2].help);
+  EXPECT_EQ(longHelp, spec.valueOptions[spec.valueOptions.size() - 2].help);
 
   // A name too long for the left column: the text starts on the next line, in its column.
   const std::string text = HelpText(spec, page);

@@ -186,7 +186,7 @@ struct Front {
   const char* platform;  // QT_QPA_PLATFORM, or nullptr for none
 };
 
-TEST(HostorixHeadlessTest, HostAndIntervalFromTheCommandLineAreStoredAtOnceInBothFronts) {
+TEST(HostorixHeadlessTest, HostIntervalAndCsvFromTheCommandLineAreStoredAtOnceInBothFronts) {
   const Front fronts[] = {{"console", {"--headless"}, nullptr}, {"window", {}, "offscreen"}};
   for (const Front& front : fronts) {
     SCOPED_TRACE(front.name);
@@ -210,11 +210,13 @@ TEST(HostorixHeadlessTest, HostAndIntervalFromTheCommandLineAreStoredAtOnceInBot
     QStringList args = front.extraArgs;
     args << "--host=127.0.0.1"
          << "--interval"
-         << "30";
+         << "30"
+         << "--csv";
 
     HostorixRun run(sandbox, args, env);
     ASSERT_TRUE(run.Started());
-    const QList<QByteArray> expected = {"[Options]", "Interval=2", "Server=127.0.0.1", "NoteAll=1"};
+    const QList<QByteArray> expected = {"[Options]", "Interval=2", "Server=127.0.0.1", "NoteAll=1",
+                                        "CsvLog=1"};
     // Stored while the program runs, not only at its end.
     EXPECT_TRUE(run.WaitUntil([&] { return IniLines(ini) == expected; }))
         << IniLines(ini).join('|').toStdString() << run.err.toStdString();

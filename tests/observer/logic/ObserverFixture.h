@@ -64,6 +64,15 @@ inline void WriteFile(const fs::path& p, const std::string& content) {
   out << content;
 }
 
+// The desktop notices: records each as "title|text".
+class RecordingNotifier : public NotifierPort {
+ public:
+  std::vector<std::string> notices;
+  void Notify(const std::string& title, const std::string& text) override {
+    notices.push_back(title + "|" + text);
+  }
+};
+
 class ObserverTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -97,6 +106,7 @@ class ObserverTest : public ::testing::Test {
     options.logFallbackFolder = home.string();
     options.journalFolder = journals.string();
     options.chooseBannerByAge = chooseBanner;
+    options.notifier = &notifier;
     form = std::make_unique<Form1>(
         Form1Ports{window, statusBar, clock, desktop, messageBox, socket}, std::move(options));
     window.Attach(form.get());
@@ -144,6 +154,7 @@ class ObserverTest : public ::testing::Test {
   zk::fake::Desktop desktop;
   zk::fake::MessageBox messageBox;
   FakeSocket socket;
+  RecordingNotifier notifier;
   std::function<void(zk::Picture&, zk::Picture&)> chooseBanner;
   std::unique_ptr<Form1> form;
 };

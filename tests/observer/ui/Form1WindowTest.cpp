@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -173,6 +174,11 @@ TEST_F(Form1WindowTest, ShowsTheCaptionsTooltipsAndPanelsOfTheLogic) {
       {"Frame4", "Aktuelle Statistik", nullptr},
       {"NoteAllChk", "Alle &Testergebnisse protokollieren",
        "Jedes Einzelergebnis notieren - oder nur den jeweiligen Statuswechsel"},
+      {"CsvLogChk", "&CSV-Protokoll",
+       "Jeden Test zusätzlich als Zeile einer CSV-Datei für die Tabellenkalkulation schreiben"},
+      {"NotifyChk", "Be&nachrichtigen",
+       "Bei jedem Wechsel zwischen online und nicht erreichbar eine Desktop-Benachrichtigung "
+       "zeigen"},
       {"Text1_0", "Timing:", nullptr},
       {"Text1_1", "min:sek", nullptr},
       {"Text1_2", "Host:", nullptr},
@@ -201,6 +207,17 @@ TEST_F(Form1WindowTest, ShowsTheCaptionsTooltipsAndPanelsOfTheLogic) {
   for (const char* name : {"Btn_0", "Btn_3", "Btn_5", "Btn_10"}) {
     EXPECT_FALSE(Find<QToolButton>(name)->icon().isNull()) << name;
   }
+  // No two controls share an accelerator.
+  std::map<QChar, QString> accelerators;
+  for (QAbstractButton* b : window().findChildren<QAbstractButton*>()) {
+    const qsizetype amp = b->text().indexOf(QLatin1Char('&'));
+    if (amp < 0 || amp + 1 >= b->text().size()) continue;
+    const QChar key = b->text().at(amp + 1).toLower();
+    EXPECT_FALSE(accelerators.count(key))
+        << b->text().toStdString() << " and " << accelerators[key].toStdString();
+    accelerators[key] = b->text();
+  }
+  EXPECT_EQ(accelerators.size(), 5u);
   EXPECT_EQ(Find<QWidget>("Image2")->toolTip(), QString::fromStdString(form().Image2.ToolTip()));
   EXPECT_FALSE(form().Image2.ToolTip().empty());
 
@@ -251,6 +268,10 @@ TEST_F(Form1WindowTest, EachWidgetFollowsItsOwnModel) {
        [&] { return Find<QCheckBox>("AutoStartChk")->text(); }, "b"},
       {"NoteAllChk value", [&] { form().NoteAllChk.SetValue(1); },
        [&] { return QString::number(Find<QCheckBox>("NoteAllChk")->checkState()); }, "2"},
+      {"CsvLogChk value", [&] { form().CsvLogChk.SetValue(1); },
+       [&] { return QString::number(Find<QCheckBox>("CsvLogChk")->checkState()); }, "2"},
+      {"NotifyChk value", [&] { form().NotifyChk.SetValue(1); },
+       [&] { return QString::number(Find<QCheckBox>("NotifyChk")->checkState()); }, "2"},
       {"Frame4", [&] { form().Frame4.SetCaption("c"); },
        [&] { return Find<QGroupBox>("Frame4")->title(); }, "c"},
       {"Text1(0)", [&] { form().Text1[0].SetCaption("d0"); },
@@ -292,6 +313,14 @@ TEST_F(Form1WindowTest, UsersEditsReachTheLogicAndItsSettings) {
   EXPECT_EQ(zk::ReadIniValue("Options", "Server", "?", ini), "web.example");
   EXPECT_EQ(zk::ReadIniValue("Options", "Interval", "?", ini), "5");
   EXPECT_EQ(zk::ReadIniValue("Options", "NoteAll", "?", ini), "1");
+  ClickCheckBox(Find<QCheckBox>("CsvLogChk"));
+  ClickCheckBox(Find<QCheckBox>("NotifyChk"));
+  EXPECT_EQ(form().CsvLogChk.Value(), 1);
+  EXPECT_EQ(form().NotifyChk.Value(), 1);
+  EXPECT_EQ(zk::ReadIniValue("Options", "CsvLog", "?", ini), "1");
+  EXPECT_EQ(zk::ReadIniValue("Options", "Notify", "?", ini), "1");
+  ClickCheckBox(Find<QCheckBox>("NotifyChk"));
+  EXPECT_EQ(zk::ReadIniValue("Options", "Notify", "?", ini), "0");
 }
 
 TEST_F(Form1WindowTest, ClickingStartStopWritesTheLoggingLinesInBlackAndResultsInTheirColours) {
