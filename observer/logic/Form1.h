@@ -21,6 +21,7 @@
 #include "Journal.h"
 #include "ObserverPorts.h"
 #include "ResultLog.h"
+#include "RunStatistics.h"
 #include "runtime/App.h"
 #include "runtime/Controls.h"
 #include "runtime/Desktop.h"
@@ -104,6 +105,8 @@ class Form1 : public zk::FormEvents {
   // Every probe's outcome since the start, oldest first; onProbeRecorded tells each new one.
   const std::vector<ProbeRecord>& ProbeRecords() const { return probeRecords_; }
   zk::Event<const ProbeRecord&> onProbeRecorded;
+  // The statistics over ProbeRecords, already counting a record when onProbeRecorded tells it.
+  const RunStatistics& Statistics() const { return statistics_; }
 
   // ---- State of the run
   Common common;
@@ -194,6 +197,7 @@ class Form1 : public zk::FormEvents {
   int unloadMode_ = zk::kUnloadCode;
   std::unique_ptr<RunJournal> journal_;
   std::vector<ProbeRecord> probeRecords_;
+  RunStatistics statistics_;
   // The CSV log: named after the run's start (Form_Load), created with the first row.
   zk::DateTime startTime_;
   CsvLogFile csvLog_;

@@ -70,6 +70,7 @@ void Form1::ReportProbeResult(bool reachable, std::int64_t connectMs) {
   SetStatusText(text);
   const ProbeRecord record{common.ProbeStartTime, reachable, connectMs};
   probeRecords_.push_back(record);
+  statistics_.Add(record.time, record.reachable, record.connectMs);
   onProbeRecorded.Raise(record);
 }
 
