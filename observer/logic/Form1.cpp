@@ -122,6 +122,8 @@ void Form1::ToggleLogging(bool byUser) {
 
 void Form1::SetStatusText(const std::string& text) { statusBar_.SetStatusText(text); }
 
+zk::DateTime Form1::Now() const { return clock_.Now(); }
+
 void Form1::Btn_Click(int index) {
   switch (index) {
     case 0:

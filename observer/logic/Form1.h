@@ -107,6 +107,8 @@ class Form1 : public zk::FormEvents {
   zk::Event<const ProbeRecord&> onProbeRecorded;
   // The statistics over ProbeRecords, already counting a record when onProbeRecorded tells it.
   const RunStatistics& Statistics() const { return statistics_; }
+  // The clock's current time.
+  zk::DateTime Now() const;
 
   // ---- State of the run
   Common common;

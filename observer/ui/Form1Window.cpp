@@ -2,14 +2,17 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPointer>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolButton>
+#include <iterator>
 
 #include "Hostorix.h"
+#include "StatisticsChart.h"
 #include "platform/FormWindow.h"
 #include "platform/ProgramPictures.h"
 #include "ui_Form1.h"
@@ -40,6 +43,8 @@ Form1Window::Form1Window(zk::qt::FormWindow& window) : ui_(std::make_unique<Ui::
 Form1Window::~Form1Window() {
   // The logic (and its log) goes after the form; the box lets go of the log now.
   ui_->TB->SetLog(nullptr);
+  ui_->StatsChart->SetRecords(nullptr);
+  probeRecorded_ = {};
   statusToolTip_ = {};
   bindings_.clear();
 }
@@ -80,6 +85,23 @@ void Form1Window::Bind(zk::ProgramLogic& logic) {
 
   // The log box shows the log itself: what it holds, then every new line as it comes.
   ui.TB->SetLog(&form.TB);
+
+  // The statistics: what the run holds now, then again after every probe.
+  QPointer<QLabel> labels[] = {ui.StatAvailability, ui.StatOutages, ui.StatState, ui.StatConnect};
+  QPointer<StatisticsChart> chart = ui.StatsChart;
+  const auto showStatistics = [&form, labels, chart] {
+    const StatisticsTexts texts = DescribeStatistics(form.Statistics(), form.Now());
+    const std::string* lines[] = {&texts.availability, &texts.outages, &texts.state,
+                                  &texts.connect};
+    for (std::size_t i = 0; i < std::size(labels); ++i) {
+      if (labels[i]) labels[i]->setText(QString::fromStdString(*lines[i]));
+    }
+    if (chart) chart->update();
+  };
+  ui.StatsChart->SetRecords(&form.ProbeRecords());
+  showStatistics();
+  probeRecorded_ =
+      form.onProbeRecorded.Connect([showStatistics](const ProbeRecord&) { showStatistics(); });
 }
 
 }  // namespace hostorix

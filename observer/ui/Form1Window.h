@@ -3,7 +3,9 @@
 // pictures and icons, the status bar `StatusBar1` (three panels, filled by the front), and the
 // log box `TB` (a LogView over the logic's result log), which shows the log's lines in their
 // colours; the status bar's tooltip is the logic's StatusBar1 tooltip. Bind binds every control
-// model of the Form1 to its widget; the form unbinds when it goes.
+// model of the Form1 to its widget; the form unbinds when it goes. Below the log the statistics
+// of the run (the logic's RunStatistics as DescribeStatistics words them) and the chart of its
+// connect times (StatisticsChart) follow every probe.
 #include <memory>
 #include <vector>
 
@@ -42,6 +44,7 @@ class Form1Window : public zk::WindowForm {
   std::unique_ptr<Ui::Form1> ui_;
   std::vector<zk::qt::Binding> bindings_;
   zk::Connection statusToolTip_;  // the logic's StatusBar1 to the bar's tooltip
+  zk::Connection probeRecorded_;  // each probe to the statistics' labels and chart
 };
 
 }  // namespace hostorix
