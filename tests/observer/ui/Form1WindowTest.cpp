@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,6 +28,7 @@
 #include "Form1Window.h"
 #include "Hostorix.h"
 #include "LogView.h"
+#include "StatisticsChart.h"
 #include "front/WindowFront.h"
 #include "platform/QtStatusBar.h"
 // Qt's "emit" keyword would break the reader, which uses the word as a name.
@@ -157,6 +160,94 @@ TEST_F(Form1WindowTest, TheStatusBarsToolTipTellsTheLastConnectTime) {
   form().StartProbe();
   form().ReportProbeResult(false);
   EXPECT_EQ(bar->toolTip(), QString());
+}
+
+// The statistics below the log follow each probe, and the chart paints the outages red and the
+// rest not: six probes with an outage in their middle third, then one more failure at the end.
+TEST_F(Form1WindowTest, TheStatisticsAndTheChartFollowTheProbes) {
+  Open();
+  window().resize(900, 700);
+  QCoreApplication::processEvents();
+  auto* chart = Find<StatisticsChart>("StatsChart");
+  ASSERT_NE(chart, nullptr);
+  const auto texts = [this] {
+    QStringList t;
+    for (const char* name : {"StatAvailability", "StatOutages", "StatState", "StatConnect"}) {
+      auto* label = Find<QLabel>(name);
+      t << (label ? label->text() : QStringLiteral("<none>"));
+    }
+    return t;
+  };
+  EXPECT_EQ(texts(),
+            QStringList({QStringLiteral("Verf\u00FCgbarkeit: \u2013"),
+                         QStringLiteral("Ausf\u00E4lle: 0"), QStringLiteral("Zustand: \u2013"),
+                         QStringLiteral("Verbindungsaufbau: \u2013")}));
+  const zk::DateTime start = clock_.now;  // 21:09:49
+  // start + seconds (within the hour).
+  const auto after = [start](int seconds) {
+    zk::DateTime t = start;
+    const int s = t.minute * 60 + t.second + seconds;
+    t.minute = s / 60;
+    t.second = s % 60;
+    return t;
+  };
+  const auto probe = [&](int at, bool up, std::int64_t ms, int reportAt) {
+    clock_.now = after(at);
+    form().StartProbe();
+    clock_.now = after(reportAt);
+    if (up) {
+      socket_.connectMs = ms;
+      socket_.onConnect.Raise();
+    } else {
+      form().ReportProbeResult(false);
+    }
+  };
+  probe(0, true, 3, 0);
+  probe(10, true, 5, 10);
+  probe(20, false, -1, 25);
+  probe(30, false, -1, 35);
+  probe(40, true, 12, 40);
+  probe(50, true, 4, 50);
+  EXPECT_EQ(texts(), QStringList({QStringLiteral("Verf\u00FCgbarkeit: 66,6 %"),
+                                  QStringLiteral("Ausf\u00E4lle: 1 (l\u00E4ngster 20 s)"),
+                                  QStringLiteral("Zustand: online seit 21:10:29"),
+                                  QStringLiteral("Verbindungsaufbau: Median 4 ms, 95 % 12 ms")}));
+
+  const auto redColumns = [&](const QImage& image) {
+    std::vector<bool> red(static_cast<std::size_t>(image.width()));
+    for (int x = 0; x < image.width(); ++x) {
+      for (int y = 0; y < image.height(); ++y) {
+        if (image.pixelColor(x, y) == StatisticsChart::OutageColour()) red[x] = true;
+      }
+    }
+    return red;
+  };
+  QImage image = chart->grab().toImage();
+  ASSERT_GE(image.width(), 60);
+  int w = image.width();
+  std::vector<bool> red = redColumns(image);
+  // Records 2 and 3 of 6 fill the middle third; the first and last thirds stay free of red.
+  for (int x = 3; x < w / 3 - 3; ++x) EXPECT_FALSE(red[x]) << "x=" << x << " of " << w;
+  for (int x = w / 3 + 3; x < 2 * w / 3 - 3; ++x) EXPECT_TRUE(red[x]) << "x=" << x << " of " << w;
+  for (int x = 2 * w / 3 + 3; x < w - 3; ++x) EXPECT_FALSE(red[x]) << "x=" << x << " of " << w;
+  // The middle of the band is red from top to bottom.
+  EXPECT_EQ(image.pixelColor(w / 2, 2), StatisticsChart::OutageColour());
+  EXPECT_EQ(image.pixelColor(w / 2, image.height() - 3), StatisticsChart::OutageColour());
+
+  // A failure still going at the end: counted, timed to now, and red at the right end.
+  probe(60, false, -1, 90);
+  EXPECT_EQ(texts(), QStringList({QStringLiteral("Verf\u00FCgbarkeit: 57,1 %"),
+                                  QStringLiteral("Ausf\u00E4lle: 2 (l\u00E4ngster 30 s)"),
+                                  QStringLiteral("Zustand: nicht erreichbar seit 21:10:49"),
+                                  QStringLiteral("Verbindungsaufbau: Median 4 ms, 95 % 12 ms")}));
+  image = chart->grab().toImage();
+  w = image.width();
+  red = redColumns(image);
+  EXPECT_TRUE(red[w - 3]);
+  EXPECT_FALSE(red[w / 14]);
+  // Records 2, 3 and 6 of 7: three sevenths of the inner width, give or take the edges.
+  const auto redCount = std::count(red.begin(), red.end(), true);
+  EXPECT_NEAR(static_cast<double>(redCount), 3.0 * (w - 2) / 7.0, 3.0);
 }
 
 TEST_F(Form1WindowTest, ShowsTheCaptionsTooltipsAndPanelsOfTheLogic) {
