@@ -61,7 +61,8 @@ void StatisticsChart::paintEvent(QPaintEvent*) {
   }
   // The line, broken where a column has no connect time.
   const auto yOf = [&](std::int64_t ms) {
-    return 1.0 + (height - 1) * (1.0 - static_cast<double>(ms) / static_cast<double>(top));
+    // A little room at the top, so that the longest time stays clear of the frame.
+    return 4.0 + (height - 5) * (1.0 - static_cast<double>(ms) / static_cast<double>(top));
   };
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(QPen(QColor(30, 80, 200), 1.5));
