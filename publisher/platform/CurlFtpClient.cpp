@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "LocalUploadFile.h"
 #include "TlsTrust.h"
 #include "runtime/Cp1252.h"
 
@@ -630,16 +631,10 @@ bool CurlFtpClient::Session::PutFile(const std::string& localFile, const std::st
       localFile.find('\0') != std::string::npos) {
     return Fail(InetFailure::kInvalidParameter);
   }
-  std::FILE* file = std::fopen(localFile.c_str(), "rb");
-  if (!file) {
-    return Fail(errno == ENOENT || errno == ENOTDIR ? InetFailure::kFileNotFound
-                                                    : InetFailure::kAccessDenied);
-  }
-  struct stat st {};
-  if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fclose(file);
-    return Fail(InetFailure::kAccessDenied);
-  }
+  InetFailure failure = InetFailure::kNone;
+  long long size = 0;
+  std::FILE* file = OpenLocalUploadFile(localFile, failure, &size);
+  if (!file) return Fail(failure);
   upload = Upload{};
   upload.file = file;
   upload.ascii = !binary;
@@ -653,7 +648,7 @@ bool CurlFtpClient::Session::PutFile(const std::string& localFile, const std::st
   curl_easy_setopt(handle, CURLOPT_TRANSFERTEXT, binary ? 0L : 1L);
   // In ASCII type the bytes on the wire differ in number from the file's.
   curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE,
-                   binary ? static_cast<curl_off_t>(st.st_size) : static_cast<curl_off_t>(-1));
+                   binary ? static_cast<curl_off_t>(size) : static_cast<curl_off_t>(-1));
   const bool ok = Perform();
   const bool readError = upload.readError;
   std::fclose(file);

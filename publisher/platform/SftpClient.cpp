@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "CurlFtpClient.h"
+#include "LocalUploadFile.h"
 #include "runtime/Cp1252.h"
 
 namespace telvira {
@@ -930,16 +931,9 @@ struct SftpClient::Session {
         localFile.find('\0') != std::string::npos) {
       return Fail(InetFailure::kInvalidParameter);
     }
-    std::FILE* file = std::fopen(localFile.c_str(), "rb");
-    if (!file) {
-      return Fail(errno == ENOENT || errno == ENOTDIR ? InetFailure::kFileNotFound
-                                                      : InetFailure::kAccessDenied);
-    }
-    struct stat st {};
-    if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
-      std::fclose(file);
-      return Fail(InetFailure::kAccessDenied);
-    }
+    InetFailure failure = InetFailure::kNone;
+    std::FILE* file = OpenLocalUploadFile(localFile, failure);
+    if (!file) return Fail(failure);
     const bool ok = Proceed() && Store(file, RemotePath(remoteFile), remoteFile);
     std::fclose(file);
     return ok;
