@@ -38,9 +38,16 @@ int LocalUtcOffsetSeconds(const zk::DateTime& time) {
   local.tm_min = time.minute;
   local.tm_sec = time.second;
   local.tm_isdst = -1;
-  const std::time_t t = std::mktime(&local);  // fills tm_gmtoff for that moment
+  const std::time_t t = std::mktime(&local);  // normalises the wall time of that moment
   if (t == static_cast<std::time_t>(-1)) return 0;
-  return static_cast<int>(local.tm_gmtoff);
+  // The same wall time read as UTC, less the moment itself, is the offset.
+#ifdef _WIN32
+  const std::time_t wallAsUtc = _mkgmtime(&local);
+#else
+  const std::time_t wallAsUtc = timegm(&local);
+#endif
+  if (wallAsUtc == static_cast<std::time_t>(-1)) return 0;
+  return static_cast<int>(wallAsUtc - t);
 }
 
 std::string CsvLine(const CsvRow& row) {
