@@ -35,10 +35,11 @@ TEST(WinsockAddressSourceTest, GivesTheHostNameAndItsAddressesWithinOneStartAndC
     EXPECT_EQ(entry.size(), 4u);
     texts.push_back(Text(entry));
   }
-  const char* address = std::getenv("PUBLIC_ADDRESS");
-  if (address != nullptr && *address != '\0') {
+  for (const char* variable : {"PRIVATE_ADDRESS", "PUBLIC_ADDRESS"}) {
+    const char* address = std::getenv(variable);
+    if (address == nullptr || *address == '\0') continue;
     EXPECT_NE(std::find(texts.begin(), texts.end(), std::string(address)), texts.end())
-        << ::testing::PrintToString(texts);
+        << address << " in " << ::testing::PrintToString(texts);
   }
   EXPECT_TRUE(source.HostAddresses("name.invalid").empty());
   EXPECT_EQ(source.CleanSockets(), 0);

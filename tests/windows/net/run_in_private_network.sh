@@ -70,13 +70,16 @@ start FTP_PORT ftp_server.py --root "$FTP_ROOT" --command-log "$FTP_LOG"
 start FTP_STALL_PORT ftp_server.py --root "$work/ftp-stall" --command-log "$FTP_STALL_LOG" \
   --stall-after-login
 
-# An adapter with a public address beside the loopback, for the address list.
-export PUBLIC_ADDRESS=198.51.100.7
-if ip link add netTest0 type dummy 2>/dev/null; then
-  ip addr add "$PUBLIC_ADDRESS/24" dev netTest0
+# Two adapters (the ends of a veth pair), one with a private and one with a public address,
+# beside the loopback, for the address list (Wine lists one address per adapter).
+export PRIVATE_ADDRESS=192.168.7.10 PUBLIC_ADDRESS=198.51.100.7
+if ip link add netTest0 type veth peer name netTest1 2>/dev/null; then
+  ip addr add "$PRIVATE_ADDRESS/24" dev netTest0
+  ip addr add "$PUBLIC_ADDRESS/24" dev netTest1
+  ip link set netTest1 up
   ip link set netTest0 up
 else
-  export PUBLIC_ADDRESS=
+  export PRIVATE_ADDRESS= PUBLIC_ADDRESS=
 fi
 export EXPECTED_HOST_NAME=$(hostname)
 
