@@ -179,8 +179,10 @@ WinsockProbeSocket::~WinsockProbeSocket() {
     SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
     DestroyWindow(window_);
   }
-  // Threads of abandoned attempts may still run; their sockets are closed already, and
-  // Winsock stays started for them (each start is counted, the process's end cleans up).
+  // Threads of abandoned attempts may still run: their sockets are closed already, and what
+  // they still call fails once the socket library is shut down (each start is counted, so
+  // others' use of it goes on).
+  if (winsock_) WSACleanup();
 }
 
 LRESULT CALLBACK WinsockProbeSocket::WindowProc(HWND hwnd, UINT message, WPARAM wParam,

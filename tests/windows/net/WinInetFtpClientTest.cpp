@@ -216,5 +216,32 @@ TEST_F(WinInetFtpClientTest, AbortFromAnotherThreadFailsTheRunningStepAndEveryLa
   EXPECT_EQ(client.LastFailure(), InetFailure::kCancelled);
 }
 
+TEST_F(WinInetFtpClientTest, ASessionOverItsTimeLimitFailsAndIsNotUsedAgain) {
+  WinInetFtpClient client;
+  WinInetFtpClient::Timeouts limits;
+  limits.totalMs = 1000;
+  client.SetTimeouts(limits);
+  ASSERT_TRUE(client.Open(kFtpAgent));
+  FtpLogin login;
+  login.host = "127.0.0.1";
+  login.port = EnvPort("FTP_STALL_PORT");
+  login.user = "tester";
+  login.password = "geheim";
+  const auto start = std::chrono::steady_clock::now();
+  const bool ok = client.Connect(login) && client.SetCurrentDirectory("htdocs");
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(client.LastFailure(), InetFailure::kTimeout);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "not the server's 15 s";
+  EXPECT_FALSE(client.SetCurrentDirectory("htdocs"));
+  EXPECT_EQ(client.LastFailure(), InetFailure::kTimeout);
+  // A new session starts afresh.
+  ASSERT_TRUE(client.Open(kFtpAgent));
+  login.port = EnvPort("FTP_PORT");
+  EXPECT_TRUE(client.Connect(login));
+  EXPECT_TRUE(client.SetCurrentDirectory("htdocs"));
+  client.CloseConnection();
+  client.CloseInternet();
+}
+
 }  // namespace
 }  // namespace telvira
