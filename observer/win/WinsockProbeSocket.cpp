@@ -209,7 +209,7 @@ void WinsockProbeSocket::Connect(const std::string& host, int port) {
   const std::uint64_t generation = ++generation_;
   connectMs_ = -1;
   const int target = EffectivePort(port);
-  if (host.empty() || target < 1 || target > 65535 || !winsock_) {
+  if (host.empty() || target < 1 || target > 65535 || !winsock_ || window_ == nullptr) {
     return;  // nothing to connect to: the attempt ends without a word to the logic
   }
   auto attempt = std::make_shared<Attempt>();
