@@ -160,7 +160,7 @@ void WinFront::ApplyTick() {
 }
 
 int WinFront::Run() {
-  if (endedAtOnce_ || !started_) return 0;
+  if (!started_) return 0;
   MSG msg;
   int code = 0;
   while (!endedAtOnce_ && !(sequence_.IsUnloaded() && desktop_->InfoDialog() == nullptr)) {
@@ -176,6 +176,12 @@ int WinFront::Run() {
     DispatchMessageW(&msg);
   }
   Finish();
+  if (quitPosted_) {
+    // The loop may have ended before it met the end's own quit message: it goes now.
+    MSG quit;
+    PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    quitPosted_ = false;
+  }
   return code;
 }
 
@@ -204,6 +210,7 @@ void WinFront::EndAtOnce() {
   }
   // Leaves every running message loop (an open message box's too).
   PostQuitMessage(0);
+  quitPosted_ = true;
 }
 
 INT_PTR CALLBACK WinFront::Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -256,7 +263,9 @@ INT_PTR WinFront::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         if (!sequence_.IsUnloaded()) EndSession();
         if (sequence_.IsUnloaded()) {
           Finish();
+          // Leaves a message loop that runs below this one (an open message box's).
           PostQuitMessage(0);
+          quitPosted_ = true;
         }
       }
       SetWindowLongPtrW(dialog_, DWLP_MSGRESULT, 0);

@@ -61,11 +61,14 @@ run_value() {
   "$wine" reg query "$run_key" /v Hostorix 2>/dev/null | tr -d '\r' | grep -F Hostorix || true
 }
 
-# A display of its own.
+# A display of its own, with a window manager.
 Xvfb -displayfd 5 -nolisten tcp -screen 0 1024x768x24 5> "$work/display" 2>/dev/null &
 pids+=("$!")
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=:$(cat "$work/display")
+# A window manager: without one, Wine waits two seconds for every window it hides.
+openbox > /dev/null 2>&1 &
+pids+=("$!")
 
 # The program in a folder of its own (it keeps Hostorix.ini beside itself), started in another.
 mkdir -p "$work/program" "$work/run"
