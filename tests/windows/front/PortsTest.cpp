@@ -1,9 +1,10 @@
 // The Win32 front's ports and bindings against the real Win32 (under Wine): the settings store
 // in the registry, the status bar's panels, and the bindings of the control models to dialog
 // controls, driven by the messages a user's action sends.
+#include <windows.h>
+// <windows.h> first: the common controls build on it.
 #include <commctrl.h>
 #include <gtest/gtest.h>
-#include <windows.h>
 
 #include <string>
 #include <vector>
