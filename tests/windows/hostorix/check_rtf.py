@@ -32,15 +32,37 @@ if "\\colortbl" not in text:
 
 
 def plain(rtf):
-    """The document's text: escapes \\'xx as cp1252, control words dropped, \\par as line end."""
+    """The document's text from its first paragraph on: escaped characters as they are, \\'xx as
+    Windows-1252, \\uN as that character, \\par as a line end, other control words dropped."""
     body = rtf[rtf.find("\\pard"):]
-    body = body.replace("\\par\r\n", "\n").replace("\\par ", "\n").replace("\\par", "\n")
-    body = re.sub(r"\\'([0-9a-fA-F]{2})", lambda m: bytes([int(m.group(1), 16)]).decode("cp1252"), body)
-    body = re.sub(r"\\u(-?\d+)\??", lambda m: chr(int(m.group(1)) % 65536), body)
-    body = re.sub(r"\\([\\{}])", r"\1", body)
-    body = re.sub(r"\\[a-z]+-?\d* ?", "", body)
-    body = body.replace("{", "").replace("}", "").replace("\r", "")
-    return [line for line in body.split("\n") if line.strip()]
+    out = []
+    i = 0
+    while i < len(body):
+        c = body[i]
+        if c in "{}\r\n":
+            i += 1
+        elif c != "\\":
+            out.append(c)
+            i += 1
+        elif i + 1 < len(body) and body[i + 1] in "\\{}":
+            out.append(body[i + 1])
+            i += 2
+        elif body.startswith("'", i + 1):
+            out.append(bytes([int(body[i + 2:i + 4], 16)]).decode("cp1252"))
+            i += 4
+        else:
+            m = re.match(r"\\([a-z]+)(-?\d+)? ?", body[i:])
+            if not m:
+                i += 1
+                continue
+            if m.group(1) == "par":
+                out.append("\n")
+            elif m.group(1) == "u" and m.group(2):
+                out.append(chr(int(m.group(2)) % 65536))
+                if body.startswith("?", i + m.end()):
+                    i += 1
+            i += m.end()
+    return [line for line in "".join(out).split("\n") if line.strip()]
 
 
 lines = plain(text)

@@ -41,14 +41,16 @@ fail() {
   cat "$work/messages.log" >&2 2>/dev/null || true
   exit 1
 }
-# Waits until the trace holds the text (count times), at most 60 s.
+# Waits until the trace holds the log line (count times), at most 60 s.
 wait_trace() {
-  local text=$1 count=${2:-1}
+  local text=$1 count=${2:-1} found
   for _ in $(seq 600); do
-    [ "$(grep -cF -- "$text" "$work/trace.txt" 2>/dev/null || true)" -ge "$count" ] && return 0
+    found=$(awk -F '\t' -v text="$text" '$2 == "log" && index($0, text) { n++ } END { print n + 0 }' \
+      "$work/trace.txt" 2> /dev/null || echo 0)
+    [ "$found" -ge "$count" ] && return 0
     sleep 0.1
   done
-  fail "no \"$text\" (${count}x) in the trace"
+  fail "no log line \"$text\" (${count}x) in the trace"
 }
 start_listener() {
   "$python" "$source/tests/windows/hostorix/listener.py" $port > "$work/listener.txt" &
@@ -69,6 +71,9 @@ export DISPLAY=:$(cat "$work/display")
 # A window manager: without one, Wine waits two seconds for every window it hides.
 openbox > /dev/null 2>&1 &
 pids+=("$!")
+
+# A user without journals or logs of earlier runs (this prefix is the test's own).
+rm -rf "$WINEPREFIX"/drive_c/users/*/AppData/Local/hostorix "$WINEPREFIX"/drive_c/users/*/Protokoll\ vom\ *
 
 # The program in a folder of its own (it keeps Hostorix.ini beside itself), started in another.
 mkdir -p "$work/program" "$work/run"
