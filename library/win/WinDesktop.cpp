@@ -159,6 +159,9 @@ class WinAboutDialog {
     const std::string text = InfoFormText(product_, version, clock_.Now().year);
     SetDlgItemTextW(dialog_, ZK_IDC_INFO_LABEL0, WindowsLineBreaks(Wide(text)).c_str());
     mailLink_ = InfoFormMailLink(product_, version, WindowsVersionText());
+    SetControlToolTip(GetDlgItem(dialog_, ZK_IDC_INFO_IMAGE1),
+                      "Klicken Sie hier, um noch mehr interessante Brisolde-Programme "
+                      "kennenzulernen ...");
     SetFocus(GetDlgItem(dialog_, ZK_IDC_INFO_BTN0));
   }
 
@@ -295,6 +298,18 @@ void WinDesktop::NotifyIconAdd(int id, const std::string& toolTip) {
   CopyText(data.szTip, std::size(data.szTip), tip);
   Shell_NotifyIconW(NIM_ADD, &data);
   icons_[id] = tip;
+}
+
+void WinDesktop::AddIconsAgain() {
+  const std::map<int, std::wstring> icons = icons_;
+  for (const auto& [id, tip] : icons) {
+    NOTIFYICONDATAW data = IconData(dialog_, id);
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data.uCallbackMessage = kTrayMessage;
+    data.hIcon = config_.icon;
+    CopyText(data.szTip, std::size(data.szTip), tip);
+    Shell_NotifyIconW(NIM_ADD, &data);
+  }
 }
 
 void WinDesktop::NotifyIconModify(int id, const std::string& toolTip) {

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -226,6 +227,12 @@ INT_PTR CALLBACK WinFront::Procedure(HWND dialog, UINT message, WPARAM wParam, L
 
 INT_PTR WinFront::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   INT_PTR result = 0;
+  // A new notification area (Explorer restarted) takes the icons again.
+  static const UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+  if (message == taskbarCreated && taskbarCreated != 0) {
+    if (desktop_) desktop_->AddIconsAgain();
+    return TRUE;
+  }
   switch (message) {
     case WM_COMMAND:
       if (lParam != 0 && DispatchCommand(reinterpret_cast<HWND>(lParam), HIWORD(wParam))) {
@@ -291,13 +298,32 @@ std::string JoinedWords(const std::vector<std::string>& words) {
 
 }  // namespace
 
+namespace {
+
+// A window program has no console of its own: the help, the version and a wrong option are
+// written to the console of the program that started it, where there is one.
+void UseStartersConsole() {
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out != nullptr && out != INVALID_HANDLE_VALUE) return;
+  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+  std::FILE* stream = nullptr;
+  freopen_s(&stream, "CONOUT$", "w", stdout);
+  freopen_s(&stream, "CONOUT$", "w", stderr);
+}
+
+}  // namespace
+
 int RunWinProgram(WinProgram& program, int argc, char** argv) {
-  const CommandLineSpec& spec = program.Spec();
+  // The Windows programs have no console front: --headless is no option of theirs.
+  CommandLineSpec spec = program.Spec();
+  spec.headlessHelp.clear();
   const CommandLine commandLine = ParseCommandLine(spec, argc, argv);
+  if (commandLine.action != CommandLine::Action::kRun) UseStartersConsole();
   if (const int code = AnswerCommandLine(spec, commandLine, FindHelpPage({})); code >= 0) {
     return code;
   }
   if (std::string error; !program.ReadOptions(commandLine, error)) {
+    UseStartersConsole();
     return AnswerCommandLineError(spec, error);
   }
   const qt::TestHooks hooks =
