@@ -310,6 +310,11 @@ TEST_F(BindingTest, ButtonClickRaisesItsEventAndTheControlFollowsTheModelsState)
   SendMessageW(button, BM_CLICK, 0, 0);
   EXPECT_EQ(clicks, 1);
 
+  model.SetToolTip("Hilfe – öffnen");
+  EXPECT_EQ(zk::win::ControlToolTip(button), L"Hilfe \u2013 \u00F6ffnen");
+  model.SetToolTip("");
+  EXPECT_EQ(zk::win::ControlToolTip(button), L"");
+
   model.SetEnabled(false);
   EXPECT_FALSE(IsWindowEnabled(button));
   model.SetVisible(false);
