@@ -9,6 +9,15 @@
 #include "InetFailure.h"
 #include "runtime/Event.h"
 
+#ifdef _WIN32
+// windows.h makes two of the FTP client's step names macros (DeleteFile and SetCurrentDirectory
+// stand for their ...W functions). Where it came before this header they go here, so that the
+// steps keep their names in every file; a file that includes windows.h after this header and
+// names these steps drops them likewise.
+#undef DeleteFile
+#undef SetCurrentDirectory
+#endif
+
 namespace telvira {
 
 // The Internet Transfer control: one asynchronous HTTP GET at a time, reporting its progress

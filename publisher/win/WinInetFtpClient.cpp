@@ -11,9 +11,9 @@
 
 #include "WinInetCommon.h"
 
-// The port's steps carry the names of two Windows functions, which windows.h makes macros.
-#undef SetCurrentDirectory
+// windows.h came after the port's header: the steps' names are no macros here (PublisherPorts.h).
 #undef DeleteFile
+#undef SetCurrentDirectory
 
 namespace telvira {
 
