@@ -239,6 +239,45 @@ TEST_F(FrontTest, SessionEndClosesWithReason2UnattendedAndStoresBeforeTheProcess
   EXPECT_EQ(front.Run(), 0);
 }
 
+// The session ends while a real message box waits for an answer: the box is answered so that
+// the program can end (Yes to the question), and the program's close request runs unattended.
+HWND g_dialog = nullptr;
+void CALLBACK EndSessionSoon(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  SendMessageW(g_dialog, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+}
+
+// Should nobody answer the box, the test does so after five seconds, with No.
+BOOL CALLBACK AnswerNo(HWND window, LPARAM) {
+  wchar_t name[16] = {};
+  GetClassNameW(window, name, 16);
+  if (window != g_dialog && std::wstring(name) == L"#32770" && GetDlgItem(window, IDNO)) {
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(window, IDNO)));
+  }
+  return TRUE;
+}
+void CALLBACK NobodyAnswered(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  EnumThreadWindows(GetCurrentThreadId(), AnswerNo, 0);
+}
+
+TEST_F(FrontTest, MessageBoxOpenAtTheSessionsEndIsAnsweredSoThatTheProgramCanEnd) {
+  zk::win::WinFront front(program);
+  front.Load();
+  g_dialog = front.Dialog();
+  const UINT_PTR timer = SetTimer(nullptr, 0, 200, EndSessionSoon);
+  ASSERT_NE(timer, 0u);
+  const UINT_PTR guard = SetTimer(nullptr, 0, 5000, NobodyAnswered);
+  const int answer =
+      front.Messages().Show("Die Anwendung ist noch aktiv! Abbrechen?", zk::kMsgYesNoQuestionNo);
+  KillTimer(nullptr, guard);
+  EXPECT_EQ(answer, zk::kAnswerYes);
+  EXPECT_EQ(record.queryReasons, std::vector<int>{2});
+  EXPECT_TRUE(front.Unloaded());
+  EXPECT_EQ(ReadSetting("Ende"), "2");
+}
+
 TEST_F(FrontTest, EndSessionAloneStillRunsTheUnloadAndStores) {
   zk::win::WinFront front(program);
   front.Load();
