@@ -1,0 +1,35 @@
+# Telvira's program on the Win32 front (library/win): the same command line and desktop settings
+# as on Linux (publisher/program), the dialog Main with its icon and banners (telvira.rc; the
+# pictures in res/ are made from publisher/data/telvira.png and library/data/banner_*.png:
+#   convert telvira.png -define icon:auto-resize=64,48,32,16 telvira.ico
+#   convert banner_maker.png -background '#F0F0F0' -flatten -type TrueColor BMP3:banner_maker.bmp
+# ), bound to the logic's control models.
+add_library(telvira_win STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/TelviraResources.h
+  ${CMAKE_CURRENT_LIST_DIR}/TelviraWin.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TelviraWin.h)
+target_include_directories(telvira_win PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(telvira_win PUBLIC telvira_logic telvira_program zk_runtime)
+target_link_libraries(telvira_win PRIVATE comctl32)
+
+# The program needs the front and the network ports of Windows.
+if(TARGET zk_win AND TARGET telvira_win_net)
+  target_link_libraries(telvira_win PUBLIC zk_win)
+  add_executable(telvira WIN32 ${CMAKE_CURRENT_LIST_DIR}/main.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/telvira.rc)
+  target_link_libraries(telvira PRIVATE telvira_win telvira_win_net)
+  set_target_properties(telvira PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZK_PROGRAM_DIR})
+  set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/telvira.rc PROPERTIES OBJECT_DEPENDS
+    "${CMAKE_CURRENT_LIST_DIR}/TelviraResources.h;${CMAKE_CURRENT_LIST_DIR}/res/telvira.ico;${CMAKE_CURRENT_LIST_DIR}/res/banner_maker.bmp;${CMAKE_CURRENT_LIST_DIR}/res/banner_partner.bmp")
+
+  # The help page and the pictures live next to the program, which finds them in its own folder.
+  set(telvira_data
+    ${CMAKE_SOURCE_DIR}/publisher/data/hilfe.htm
+    ${CMAKE_SOURCE_DIR}/publisher/data/telvira.png
+    ${CMAKE_SOURCE_DIR}/library/data/banner_maker.png
+    ${CMAKE_SOURCE_DIR}/library/data/banner_partner.png)
+  include(${CMAKE_SOURCE_DIR}/cmake/ProgramData.cmake)
+  zk_copy_program_data(telvira ${telvira_data})
+else()
+  message(STATUS "telvira.exe waits for the Win32 front (zk_win) and the network (telvira_win_net)")
+endif()
