@@ -92,8 +92,7 @@ class TelviraForm : public zk::win::WinForm {
     add(zk::win::Bind(m.LinkTypLbl, item(IDC_LINKTYPLBL)));
     add(zk::win::Bind(m.LinkTypOpt, {item(IDC_LINKTYPOPT_0), item(IDC_LINKTYPOPT_1)}));
 
-    constexpr std::array<int, 4> kFtpLabels{IDC_FTPLBL_0, IDC_FTPLBL_1, IDC_FTPLBL_2,
-                                            IDC_FTPLBL_3};
+    constexpr std::array<int, 4> kFtpLabels{IDC_FTPLBL_0, IDC_FTPLBL_1, IDC_FTPLBL_2, IDC_FTPLBL_3};
     constexpr std::array<int, 4> kFtpFields{IDC_FTPTB_0, IDC_FTPTB_1, IDC_FTPTB_2, IDC_FTPTB_3};
     for (std::size_t i = 0; i < m.FtpTB.size(); ++i) {
       add(zk::win::Bind(m.FtpLbl[i], item(kFtpLabels[i])));
@@ -146,9 +145,7 @@ bool TelviraWinProgram::ReadOptions(const zk::CommandLine& line, std::string& er
   return ReadCommandLineSettings(line.values, options_, error);
 }
 
-zk::DesktopSettings TelviraWinProgram::Desktop() const {
-  return TelviraDesktopSettings();
-}
+zk::DesktopSettings TelviraWinProgram::Desktop() const { return TelviraDesktopSettings(); }
 
 std::unique_ptr<zk::ProgramLogic> TelviraWinProgram::MakeLogic(const zk::FrontPorts& ports) {
   return std::make_unique<TelviraLogic>(ports, network_, options_);
