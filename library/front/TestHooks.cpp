@@ -7,6 +7,11 @@
 #include <cerrno>
 #include <cstdlib>
 
+#ifdef _WIN32
+// Windows: handles are not inherited unless asked for, and the log is written as bytes.
+#define O_CLOEXEC O_BINARY
+#endif
+
 namespace zk::qt {
 namespace {
 

@@ -52,5 +52,9 @@ bool DispatchCommand(HWND control, int notifyCode);
 // Text between the logic (UTF-8) and the wide Win32 calls.
 std::wstring Wide(const std::string& utf8);
 std::string Utf8(const std::wstring& wide);
+// Shows the text as the control's tooltip (empty: none).
+void SetControlToolTip(HWND control, const std::string& text);
+// The text of a window or control.
+std::wstring WindowText(HWND window);
 
 }  // namespace zk::win

@@ -19,6 +19,10 @@
 
 namespace zk::win {
 
+// The program's icon in its resources has the identifier 1 (ZK_PROGRAM_ICON of WinResources.h):
+// window, tray icon and the program file show it. The front's own resources (zk_win.rc: about
+// dialog, banners) use identifiers from 30000 up.
+
 // The program's main window: a dialog template of the program's resource script.
 class WinForm {
  public:
@@ -55,6 +59,10 @@ class WinProgram {
 
 // Each program's whole WinMain/main: reads the command line (as UTF-8), installs App(), builds
 // the front and runs the message loop. Returns the exit code.
+// argv in UTF-8.
 int RunWinProgram(WinProgram& program, int argc, char** argv);
+// The same with the process's own command line (GetCommandLineW, as UTF-8): the programs'
+// main().
+int RunWinProgram(WinProgram& program);
 
 }  // namespace zk::win
