@@ -77,6 +77,10 @@ constexpr Entry kEntries[] = {
      "den Fingerabdruck beim Anbieter; ist der neue Schlüssel echt, ersetzen Sie den alten "
      "Eintrag in ~/.ssh/known_hosts.",
      nullptr},
+    {InetFailure::kTransportUnavailable, 12232,
+     "Die Übertragungsart (FTPS oder SFTP) ist in dieser Windows-Version nicht verfügbar. Es "
+     "wurde nichts gesendet. Bitte wählen Sie FTP.",
+     nullptr},
     {InetFailure::kHttpStatus, 0, nullptr, nullptr},
 };
 

@@ -44,12 +44,14 @@ enum class InetFailure {
   kCaFileUnusable,           // the extra certificate file cannot be read or holds none    12169
   kHostKeyUnknown,           // the SSH server's host key is not in known_hosts            12230
   kHostKeyChanged,           // known_hosts holds another key for the SSH server           12231
+  kTransportUnavailable,     // the login's transport is not offered by this build's      12232
+                             // client (FTPS and SFTP where only plain FTP is built in)
   kHttpStatus,               // the server answered with an HTTP status outside 200..299
 };
 
 // The Internet functions' number of a failure (the number right of each kind above). 0 for
 // kNone and for kHttpStatus, whose number is the server's status. The host key's two numbers
-// are the program's own (the Internet functions know no SSH).
+// and the missing transport's are the program's own (the Internet functions know no SSH).
 int InetFailureNumber(InetFailure failure);
 
 // The system's text for the number of a failed upload step, ending with CR LF; empty for a

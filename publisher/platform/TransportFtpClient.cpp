@@ -107,4 +107,8 @@ std::string TransportFtpClient::LastResponseInfo() const {
 
 const std::string& TransportFtpClient::Agent() const { return agent_; }
 
+std::unique_ptr<FtpClientPort> MakeTransportFtpClient() {
+  return std::make_unique<TransportFtpClient>();
+}
+
 }  // namespace telvira

@@ -64,4 +64,7 @@ class TransportFtpClient : public FtpClientPort {
   std::unique_ptr<FtpClientPort> client_;
 };
 
+// A new TransportFtpClient: the FTP worker's client factory (ThreadFtpWorker).
+std::unique_ptr<FtpClientPort> MakeTransportFtpClient();
+
 }  // namespace telvira

@@ -16,6 +16,7 @@
 #include "Program.h"
 #include "QtInetTransfer.h"
 #include "ThreadFtpWorker.h"
+#include "TransportFtpClient.h"
 #include "ZKSAMMLUNG2DIVFU/Version.h"
 #include "console/Console.h"
 #include "platform/FormWindow.h"
@@ -43,7 +44,7 @@ class TelviraLogic : public zk::ProgramLogic {
         main_(MainPorts{ports.window, ports.messages, ports.statusBar, ports.eventPump, ports.beep,
                         ports.clock, ports.settings, ports.random, ports.desktop,
                         network.inetCtrl ? *network.inetCtrl : ownInet_.emplace(),
-                        network.ftpWorker ? *network.ftpWorker : ownFtpWorker_.emplace(),
+                        network.ftpWorker ? *network.ftpWorker : ownFtpWorker_.emplace(MakeTransportFtpClient),
                         network.addresses ? *network.addresses : ownAddresses_.emplace(),
                         ports.endAtOnce}) {
     if (kind_ != zk::FrontKind::kConsole) return;

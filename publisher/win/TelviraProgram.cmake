@@ -1,9 +1,6 @@
 # Telvira's program on the Win32 front (library/win): the same command line and desktop settings
-# as on Linux (publisher/program), the dialog Main with its icon and banners (telvira.rc; the
-# pictures in res/ are made from publisher/data/telvira.png and library/data/banner_*.png:
-#   convert telvira.png -define icon:auto-resize=64,48,32,16 telvira.ico
-#   convert banner_maker.png -background '#F0F0F0' -flatten -type TrueColor BMP3:banner_maker.bmp
-# ), bound to the logic's control models.
+# as on Linux (publisher/program), the dialog Main with its icon (telvira.rc; the banners are
+# the front's), bound to the logic's control models.
 add_library(telvira_win STATIC
   ${CMAKE_CURRENT_LIST_DIR}/TelviraResources.h
   ${CMAKE_CURRENT_LIST_DIR}/TelviraWin.cpp
@@ -19,8 +16,14 @@ if(TARGET zk_win AND TARGET telvira_win_net)
     ${CMAKE_CURRENT_LIST_DIR}/telvira.rc)
   target_link_libraries(telvira PRIVATE telvira_win telvira_win_net)
   set_target_properties(telvira PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZK_PROGRAM_DIR})
+  # The icon is made from the program's picture at build time.
+  include(${CMAKE_SOURCE_DIR}/library/win/Pictures.cmake)
+  zk_win_icon(${CMAKE_SOURCE_DIR}/publisher/data/telvira.png telvira)
+  add_custom_target(telvira_icon DEPENDS ${ZK_WIN_PICTURES}/telvira.ico)
+  add_dependencies(telvira telvira_icon)
+  target_include_directories(telvira PRIVATE ${ZK_WIN_PICTURES})
   set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/telvira.rc PROPERTIES OBJECT_DEPENDS
-    "${CMAKE_CURRENT_LIST_DIR}/TelviraResources.h;${CMAKE_CURRENT_LIST_DIR}/res/telvira.ico;${CMAKE_CURRENT_LIST_DIR}/res/banner_maker.bmp;${CMAKE_CURRENT_LIST_DIR}/res/banner_partner.bmp")
+    "${CMAKE_CURRENT_LIST_DIR}/TelviraResources.h;${ZK_WIN_PICTURES}/telvira.ico")
 
   # The help page and the pictures live next to the program, which finds them in its own folder.
   set(telvira_data

@@ -1,14 +1,9 @@
 #pragma once
-// The ids of Telvira's resources (telvira.rc): its icon, the dialog Main, its controls and the
-// banners. The controls carry the names of the logic's control models (telvira::Main).
-
-// The program's icon: the first icon of the file, which Explorer shows.
-#define IDI_TELVIRA 1
+// The ids of Telvira's resources (telvira.rc): the dialog Main and its controls, which carry the
+// names of the logic's control models (telvira::Main). The icon and the banners are the front's
+// ids (win/WinResources.h).
 
 #define IDD_MAIN 100
-
-#define IDB_BANNER_MAKER 110
-#define IDB_BANNER_PARTNER 111
 
 #define IDC_CONFIGFRAME 1001
 #define IDC_UPDATETYPLBL 1002

@@ -50,10 +50,8 @@ void TakePlace(zk::Picture& model, HWND dialog, HWND control) {
   RECT place{};
   GetWindowRect(control, &place);
   MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&place), 2);
-  HDC screen = GetDC(nullptr);
-  const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
-  if (screen != nullptr) ReleaseDC(nullptr, screen);
-  const int twipsPerPixel = dpi > 0 ? 1440 / dpi : 15;
+  // The front's bindings place a picture at 15 twips per pixel.
+  constexpr int twipsPerPixel = 15;
   model.SetLeft(place.left * twipsPerPixel);
   model.SetTop(place.top * twipsPerPixel);
   model.SetWidth((place.right - place.left) * twipsPerPixel);
@@ -78,8 +76,6 @@ class TelviraForm : public zk::win::WinForm {
       bindings_.push_back(std::move(binding));
     };
 
-    // The password shows as "*", as the window always showed it.
-    SendMessageW(item(IDC_FTPTB_3), EM_SETPASSWORDCHAR, L'*', 0);
     AddToolTip(dialog, item(IDC_FTPTRANSPORTLST), kTransportToolTip);
     TakePlace(m.Image1, dialog, item(IDC_IMAGE1));
     TakePlace(m.Image2, dialog, item(IDC_IMAGE2));

@@ -88,6 +88,10 @@ TEST(InetFailure, NumberAndTextsOfEachKind) {
        "den Fingerabdruck beim Anbieter; ist der neue Schlüssel echt, ersetzen Sie den alten "
        "Eintrag in ~/.ssh/known_hosts.\r\n",
        "12231: "},
+      {InetFailure::kTransportUnavailable, 12232,
+       "Die Übertragungsart (FTPS oder SFTP) ist in dieser Windows-Version nicht verfügbar. Es "
+       "wurde nichts gesendet. Bitte wählen Sie FTP.\r\n",
+       "12232: "},
       // An HTTP status without its number and reason: the server gave neither.
       {InetFailure::kHttpStatus, 0, "", "0: HTTP-Fehler"},
   };

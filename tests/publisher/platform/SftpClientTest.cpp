@@ -354,7 +354,7 @@ TEST_F(SftpClientTest, TheFtpWorkersDefaultClientUploadsOverSftpAndCancelEndsAHa
       out->done = true;
     };
   };
-  ThreadFtpWorker worker;
+  ThreadFtpWorker worker(MakeTransportFtpClient);
   auto uploaded = std::make_shared<Outcome>();
   ASSERT_TRUE(worker.Start(job(22, uploaded)));
   ASSERT_TRUE(WaitUntil([&] { return !worker.Running(); }));

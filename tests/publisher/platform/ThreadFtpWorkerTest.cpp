@@ -23,6 +23,7 @@
 #include "CurlFtpClient.h"
 #include "ServerProcess.h"
 #include "ThreadFtpWorker.h"
+#include "TransportFtpClient.h"
 #include "platform/QtEventPump.h"
 
 namespace telvira {
@@ -324,7 +325,7 @@ TEST_F(ThreadFtpWorkerServerTest, UploadsIntoPlaceOffTheCallersThread) {
   WriteFileBytes(root_ + "/htdocs/netmeeting.txt", "alt");
   const std::string local = tmp_ / "document";
   WriteFileBytes(local, "<a href='callto:203.0.113.5'>");
-  ThreadFtpWorker worker;  // with libcurl's client
+  ThreadFtpWorker worker(MakeTransportFtpClient);  // with libcurl's client
   auto shared = std::make_shared<UploadShared>();
   ASSERT_TRUE(worker.Start(UploadJob(shared, server_->port(), local)));
   ASSERT_TRUE(WaitWithThePump(worker));
@@ -340,7 +341,7 @@ TEST_F(ThreadFtpWorkerServerTest, CancelAbortsTheRealClientOfAJobThatHangsOnTheS
   StartServer({"--stall-after-login"});
   const std::string local = tmp_ / "document";
   WriteFileBytes(local, "x");
-  ThreadFtpWorker worker;
+  ThreadFtpWorker worker(MakeTransportFtpClient);
   auto shared = std::make_shared<UploadShared>();
   auto ended = shared->ended.get_future();
   ASSERT_TRUE(worker.Start(UploadJob(shared, server_->port(), local)));

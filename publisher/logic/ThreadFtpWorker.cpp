@@ -5,8 +5,6 @@
 #include <thread>
 #include <utility>
 
-#include "TransportFtpClient.h"
-
 namespace telvira {
 
 // What the job's thread and the worker share; the thread holds it until it ends.
@@ -15,14 +13,12 @@ struct ThreadFtpWorker::Run {
   std::atomic<bool> ended{false};
 };
 
-ThreadFtpWorker::ThreadFtpWorker(ClientFactory makeClient) : makeClient_(std::move(makeClient)) {
-  if (!makeClient_) makeClient_ = [] { return std::make_unique<TransportFtpClient>(); };
-}
+ThreadFtpWorker::ThreadFtpWorker(ClientFactory makeClient) : makeClient_(std::move(makeClient)) {}
 
 ThreadFtpWorker::~ThreadFtpWorker() { Cancel(); }
 
 bool ThreadFtpWorker::Start(Job job) {
-  if (Running() || !job) return false;
+  if (Running() || !job || !makeClient_) return false;
   auto run = std::make_shared<Run>();
   run->client = makeClient_();
   if (!run->client) return false;

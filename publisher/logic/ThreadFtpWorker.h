@@ -1,8 +1,9 @@
 #pragma once
-// The FTP worker: each job runs on a thread of its own with a client of its own (by default a
-// TransportFtpClient: libcurl's for FTP and FTPS, libssh's for SFTP), so that the window goes on
-// while a server is slow or hangs. The worker is driven from one thread (the user-interface
-// thread); only the job's thread touches the job's client, except for the abort.
+// The FTP worker: each job runs on a thread of its own with a client of its own (made by the
+// platform's factory: on Linux a TransportFtpClient, libcurl's for FTP and FTPS, libssh's for
+// SFTP; on Windows the WinINet client), so that the window goes on while a server is slow or
+// hangs. Plain C++ (std::thread), shared by both builds. The worker is driven from one thread (the
+// user-interface thread); only the job's thread touches the job's client, except for the abort.
 //
 // - Start hands the job and a new client to a new thread and returns at once.
 // - Once the job returns, the thread lets go of what the job holds and closes the client's
@@ -23,8 +24,8 @@ namespace telvira {
 class ThreadFtpWorker : public FtpWorkerPort {
  public:
   using ClientFactory = std::function<std::unique_ptr<FtpClientPort>()>;
-  // makeClient: a new client for each job; empty: a TransportFtpClient.
-  explicit ThreadFtpWorker(ClientFactory makeClient = {});
+  // makeClient: a new client for each job (an empty factory makes none: nothing starts).
+  explicit ThreadFtpWorker(ClientFactory makeClient);
   // Gives a running job up (as Cancel) without waiting for its thread.
   ~ThreadFtpWorker() override;
   ThreadFtpWorker(const ThreadFtpWorker&) = delete;
