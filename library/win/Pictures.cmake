@@ -1,7 +1,7 @@
 # The pictures of the Win32 programs, made at build time from the PNGs of library/data and the
 # programs' data folders (ImageMagick's convert): bitmaps without transparency (on the dialog's
 # white), icons in the sizes the desktop uses, and the pointing-hand cursor.
-set(ZK_WIN_PICTURES ${CMAKE_BINARY_DIR}/win-pictures)
+set(ZK_WIN_PICTURES ${CMAKE_BINARY_DIR}/win-pictures CACHE INTERNAL "the Win32 programs' pictures")
 file(MAKE_DIRECTORY ${ZK_WIN_PICTURES})
 find_program(ZK_CONVERT convert REQUIRED)
 find_program(ZK_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)

@@ -20,89 +20,10 @@
 namespace hostorix {
 namespace {
 
-constexpr char kHost[] = "--host";
-constexpr char kInterval[] = "--interval";
-constexpr char kCsv[] = "--csv";
-
 std::string Absolute(const std::string& path) {
   std::error_code ec;
   const auto absolute = std::filesystem::absolute(path, ec);
   return ec ? path : absolute.string();
-}
-
-// "10, 15, ..., 3600".
-std::string IntervalChoices() {
-  std::string choices;
-  for (const std::int32_t s : IntervalSeconds())
-    choices += (choices.empty() ? "" : ", ") + std::to_string(s);
-  return choices;
-}
-
-}  // namespace
-
-std::vector<zk::ValueOption> CommandLineOptions() {
-  return {{kHost, "NAME",
-           "diesen Server beobachten: Name, Name:Port, IPv4[:Port] oder [IPv6][:Port], ohne Port "
-           "80 (wird gespeichert)"},
-          {kInterval, "SEK",
-           "Abstand der Tests in Sekunden: " + IntervalChoices() + " (wird gespeichert)"},
-          {kCsv, "",
-           "jeden Test auch als Zeile von \u201EProtokoll vom <Datum Zeit>.csv\u201C schreiben "
-           "(wird gespeichert)"}};
-}
-
-bool ReadCommandLineSettings(const std::map<std::string, std::string>& values,
-                             CommandLineSettings& settings, std::string& error) {
-  if (const auto host = values.find(kHost); host != values.end()) {
-    settings.host = TrimBlanks(host->second);
-    if (settings.host.empty() || settings.host.find_first_of(" \t\r\n") != std::string::npos) {
-      error = "Ung\u00FCltiger Servername \u201E" + host->second + "\u201C.";
-      return false;
-    }
-    if (!ParseHostEntry(settings.host)) {
-      error = MalformedHostText(settings.host) + ".";
-      return false;
-    }
-  }
-  if (values.count(kCsv) != 0) settings.csvLog = true;
-  if (const auto interval = values.find(kInterval); interval != values.end()) {
-    const auto seconds = IntervalSeconds();
-    for (std::size_t i = 0; i < seconds.size(); ++i) {
-      if (std::to_string(seconds[i]) == interval->second) {
-        settings.intervalPosition = static_cast<int>(i);
-      }
-    }
-    if (settings.intervalPosition < 0) {
-      error = "Unbekannter Abstand \u201E" + interval->second +
-              "\u201C; m\u00F6glich sind (in Sekunden): " + IntervalChoices() + ".";
-      return false;
-    }
-  }
-  return true;
-}
-
-void ApplyCommandLineSettings(Form1& form, const CommandLineSettings& settings) {
-  if (!settings.host.empty()) form.ServerNameTB.SetText(settings.host);
-  if (settings.intervalPosition >= 0) form.IntervalList.SetListIndex(settings.intervalPosition);
-  if (settings.csvLog) form.CsvLogChk.SetValue(1);
-}
-
-namespace {
-
-zk::CommandLineSpec CommandLineOfHostorix() {
-  zk::CommandLineSpec spec;
-  spec.command = "hostorix";
-  spec.title = kAppTitle;
-  spec.version = kAppVersion;
-  spec.summary =
-      "Beobachtet Ihren Web-Server: versucht in festen Abständen eine TCP-Verbindung zu Port 80\n"
-      "(oder dem Port, den die Host-Angabe nennt) und schreibt die Ergebnisse mit Zeitstempel in\n"
-      "ein Protokoll, das am Ende als RTF-Datei im aktuellen Ordner gespeichert wird.";
-  spec.headlessHelp =
-      "ohne Fenster auf der Konsole laufen: protokolliert sofort, jede Zeile auf der "
-      "Standardausgabe; Ende mit SIGTERM oder Strg+C speichert das Protokoll";
-  spec.valueOptions = CommandLineOptions();
-  return spec;
 }
 
 // The observer's logic with its probe socket: the real one unless a test gives its own.
@@ -178,7 +99,7 @@ class HostorixLogic : public zk::ProgramLogic {
 }  // namespace
 
 HostorixProgram::HostorixProgram(HostorixParts parts)
-    : spec_(CommandLineOfHostorix()),
+    : spec_(HostorixCommandLineSpec()),
       parts_(std::move(parts)),
       probePort_(zk::qt::EnvironmentNumber("HOSTORIX_PROBE_PORT", 1, 65535)) {}
 
@@ -186,16 +107,7 @@ bool HostorixProgram::ReadOptions(const zk::CommandLine& line, std::string& erro
   return ReadCommandLineSettings(line.values, options_, error);
 }
 
-zk::DesktopSettings HostorixProgram::Desktop() const {
-  zk::DesktopSettings settings;
-  settings.description = "Die Erreichbarkeit Ihres Web-Servers messen ...";
-  settings.iconFile = "hostorix.png";
-  // Only a press of the left button on the tray icon brings the window back.
-  settings.trayShows = zk::TrayShows::kLeftPress;
-  // The status panel has no place on the console: the log lines say the same.
-  settings.consoleStatusLines = false;
-  return settings;
-}
+zk::DesktopSettings HostorixProgram::Desktop() const { return HostorixDesktopSettings(); }
 
 std::unique_ptr<zk::ProgramLogic> HostorixProgram::MakeLogic(const zk::FrontPorts& ports) {
   return std::make_unique<HostorixLogic>(ports, parts_, probePort_, options_);

@@ -27,27 +27,10 @@
 #include <vector>
 
 #include "Form1.h"
+#include "HostorixCommandLine.h"
 #include "front/Program.h"
 
 namespace hostorix {
-
-// The program's own options on the command line (both flavours take them).
-std::vector<zk::ValueOption> CommandLineOptions();
-
-// What the options ask for, checked.
-struct CommandLineSettings {
-  std::string host;           // empty: as stored
-  int intervalPosition = -1;  // position in the interval list; -1: as stored
-  bool csvLog = false;        // --csv: tick "CSV-Protokoll"
-};
-
-// Returns false with a German error text when a value does not fit.
-bool ReadCommandLineSettings(const std::map<std::string, std::string>& values,
-                             CommandLineSettings& settings, std::string& error);
-
-// Puts the settings into the controls, as the user would (after the start-up, which loaded
-// the stored ones; each change is stored at once).
-void ApplyCommandLineSettings(Form1& form, const CommandLineSettings& settings);
 
 // What a test changes of the program: its own probe socket, and the options of the logic
 // (settings file, fallback folder of the log, ...) after the program has filled them.
