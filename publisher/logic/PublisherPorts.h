@@ -9,6 +9,15 @@
 #include "InetFailure.h"
 #include "runtime/Event.h"
 
+#ifdef _WIN32
+// windows.h makes two of the FTP client's step names macros (DeleteFile, SetCurrentDirectory:
+// their ...W functions). It comes first here, once, and the two names are its no more, so that
+// every file of the Windows build sees the same names whatever it includes after this.
+#include <windows.h>
+#undef DeleteFile
+#undef SetCurrentDirectory
+#endif
+
 namespace telvira {
 
 // The Internet Transfer control: one asynchronous HTTP GET at a time, reporting its progress

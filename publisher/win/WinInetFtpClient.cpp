@@ -11,10 +11,6 @@
 
 #include "WinInetCommon.h"
 
-// The port's steps carry the names of two Windows functions, which windows.h makes macros.
-#undef SetCurrentDirectory
-#undef DeleteFile
-
 namespace telvira {
 
 namespace {
