@@ -7,9 +7,16 @@
 // a full disk sees either the old or the new file, never a torn or empty one. Since the rename
 // gives the file a new inode, the lock of a read-modify-write cycle is taken on a sidecar file
 // "<file>.lock" beside it, which stays in place.
+//
+// Windows: the temporary file is flushed (FlushFileBuffers) and moved over the target with
+// MoveFileExW(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH); the lock is LockFileEx on
+// "<file>.lock". Permission bits (mode_t) have no meaning there: a new file gets the folder's
+// inherited rights, an existing one keeps its own, and a read-only file is never replaced.
+// Symbolic links are not followed.
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -64,7 +71,7 @@ class FileLock {
   static constexpr int kDefaultWaitMilliseconds = 10000;
 
  private:
-  int fd_ = -1;
+  std::intptr_t handle_ = -1;  // the lock file's descriptor (Linux) or HANDLE (Windows)
   bool locked_ = false;
 };
 

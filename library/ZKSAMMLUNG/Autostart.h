@@ -1,7 +1,14 @@
 #pragma once
 // Autostart: the program starts when the user logs on.
 //
-// The run entry of a program is an XDG autostart file "<value name>.desktop" in the user's
+// Windows: the run entry of a program is the value <value name> (type REG_SZ) in the run key
+// "SOFTWARE\Microsoft\Windows\CurrentVersion\Run" (or "...\RunOnce" for a run-once entry) of
+// HKEY_CURRENT_USER, or of HKEY_LOCAL_MACHINE for all users. Its data are the command line:
+// the program path, in double quotes when it holds a blank (unquoted, the system would try
+// "C:\Program.exe" first for "C:\Program Files\..."), then the arguments. An entry of either
+// form counts as present.
+//
+// Linux: the run entry of a program is an XDG autostart file "<value name>.desktop" in the user's
 // autostart folder (the running program's UserFolders::autostart: $XDG_CONFIG_HOME/autostart,
 // else ~/.config/autostart); an all-users entry lives in the system's folder
 // (UserFolders::systemAutostart: the first folder of $XDG_CONFIG_DIRS + "/autostart", else
@@ -10,12 +17,14 @@
 // format asks for (double quotes around an argument with blanks or reserved characters, with
 // `"`, "`", "$" and "\" escaped inside, "%" written as "%%").
 //
-// Run-once entries have no counterpart: an autostart file cannot remove itself after one start
-// without a shell around the program, and an entry that started the program at every log-on
-// would be wrong. A run-once request therefore writes nothing, finds nothing and removes nothing.
+// Run-once entries have no counterpart on Linux: an autostart file cannot remove itself after
+// one start without a shell around the program, and an entry that started the program at every
+// log-on would be wrong. A run-once request therefore writes nothing, finds nothing and removes
+// nothing there.
 //
-// The registry notions (run key, hive) are kept for the start-up folder of the older form of
-// autostart, a link file "<program name>.lnk" in the folder that the registry store names.
+// Both: the older form of autostart is a link file "<program name>.lnk" in the start-up folder
+// that the registry's value "Startup" under HKEY_CURRENT_USER\...\Explorer\Shell Folders names;
+// InitAutostartCheckBox replaces it by the run entry.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,7 +36,7 @@ namespace zk {
 
 // The switch that marks an automatic start.
 inline constexpr const char* kAutostartSwitch = "/AUTOSTART";
-// Where the registry store keeps the path of the old start-up folder.
+// Where the registry keeps the path of the old start-up folder.
 inline constexpr const char* kShellFoldersKey =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 inline constexpr const char* kStartupValue = "Startup";
@@ -37,6 +46,7 @@ std::string RunKeyPath(bool runOnce);
 // kHkeyLocalMachine for allUsers, else kHkeyCurrentUser.
 std::uint32_t AutostartHive(bool allUsers);
 
+#ifndef _WIN32
 // The autostart folder: the user's, or the system's for allUsers (no trailing "/"), as
 // App().Folders() names them; "" when the user has no configuration folder.
 std::string AutostartFolder(bool allUsers);
@@ -50,15 +60,26 @@ std::string QuoteExecArgument(const std::string& argument);
 // The whole autostart file for a command line (program path first, then its arguments).
 std::string DesktopEntryText(const std::string& name, const std::vector<std::string>& commandLine);
 
-// Writes the entry atomically, creating the autostart folder if needed. commandLine holds the
-// program path (absolute) followed by its arguments. Returns false, writing nothing, for a
-// run-once entry, an unusable value name, an empty or relative program path, text that is not
-// UTF-8, or when the file cannot be written (for example the system folder without permission).
+#else
+// The data of a run entry: the program path (commandLine's first element), in double quotes
+// when it holds a blank, then each argument after a blank (as given).
+std::string RunEntryData(const std::vector<std::string>& commandLine);
+#endif
+
+// Writes the entry. commandLine holds the program path (absolute) followed by its arguments.
+// Linux: atomically, creating the autostart folder if needed; returns false, writing nothing,
+// for a run-once entry, an unusable value name, an empty or relative program path, text that is
+// not UTF-8, or when the file cannot be written (for example the system folder without
+// permission). Windows: RegWriteValue of RunEntryData; returns false for an empty value name or
+// program path, or when the value does not read back as written (for example HKEY_LOCAL_MACHINE
+// without permission).
 bool SetAutostartEntry(const std::string& valueName, const std::vector<std::string>& commandLine,
                        bool allUsers, bool runOnce);
-// Deletes the entry's file (a folder of that name is left alone). A missing entry is no error.
+// Deletes the entry (Linux: its file; a folder of that name is left alone). A missing entry is
+// no error.
 void RemoveAutostartEntry(const std::string& valueName, bool allUsers, bool runOnce);
-// True when the entry's file is a regular file (or a link to one) that the desktop starts: a
+// Windows: true when the run key holds the value. Linux: true when the entry's file is a
+// regular file (or a link to one) that the desktop starts: a
 // file with Hidden=true or X-GNOME-Autostart-enabled=false in its [Desktop Entry] group is a
 // switched-off entry and does not count, nor does a file without that group.
 bool AutostartEntryExists(const std::string& valueName, bool allUsers, bool runOnce);

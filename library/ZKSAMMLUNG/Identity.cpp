@@ -1,12 +1,5 @@
 #include "ZKSAMMLUNG/Identity.h"
 
-#include <sys/stat.h>
-#include <sys/utsname.h>
-
-#include <ctime>
-
-#include "ZKSAMMLUNG2DIVFU/Paths.h"
-#include "runtime/DateTime.h"
 #include "runtime/VbMath.h"
 
 namespace zk {
@@ -57,13 +50,6 @@ KernelRelease ParseKernelRelease(std::string_view release) {
   return r;
 }
 
-std::int32_t WindowsVersionNumber() {
-  struct utsname name {};
-  if (::uname(&name) != 0) return 0;
-  const KernelRelease r = ParseKernelRelease(name.release);
-  return PackWindowsVersion(kPlatformWin32Nt, r.major, r.minor, r.patch);
-}
-
 std::string WindowsVersionText() { return VersionTextOf(WindowsVersionNumber()); }
 
 void CenterForm(FormPlacementPort& form, const ScreenPort& screen) {
@@ -75,19 +61,6 @@ void CenterForm(FormPlacementPort& form, const ScreenPort& screen) {
 }
 
 void HidePartnerBanner(Picture& image2) { image2.SetVisible(false); }
-
-bool ProgramFileAgeDays(const ClockPort& clock, std::int64_t& days) {
-  const std::string program = AppExePath();
-  struct stat st {};
-  if (program.empty() || ::stat(program.c_str(), &st) != 0) return false;
-  std::tm changed{};
-  const std::time_t mtime = st.st_mtim.tv_sec;
-  if (::localtime_r(&mtime, &changed) == nullptr) return false;
-  const DateTime today = clock.Now();
-  days = DayNumber(today.year, today.month, today.day) -
-         DayNumber(changed.tm_year + 1900, changed.tm_mon + 1, changed.tm_mday);
-  return true;
-}
 
 void ChooseBannerByAge(Picture& image1, Picture& image2, const ClockPort& clock) {
   std::int64_t age = 0;

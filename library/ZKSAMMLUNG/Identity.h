@@ -1,9 +1,10 @@
 #pragma once
 // What the library tells about the environment, and where it puts windows and banners.
 //
-// The "Windows version" of this system is the running kernel's release (uname): "6.1.0-18-amd64"
-// is version 6, 1, build 0. It is packed as the platform packs its own version numbers:
-// major in bits 24-31, minor in bits 16-23, build in bits 0-15.
+// The Windows version: on Windows the system's version record (GetVersionExA, record size 148:
+// major, minor, build number, platform id); on Linux the running kernel's release (uname):
+// "6.1.0-18-amd64" is version 6, 1, build 0. It is packed as the platform packs its own version
+// numbers: major in bits 24-31, minor in bits 16-23, build in bits 0-15.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,9 +37,9 @@ struct KernelRelease {
 // (major 127, minor 255, patch 65535). Never fails.
 KernelRelease ParseKernelRelease(std::string_view release);
 
-// The packed version of the running kernel (0 when it cannot be asked).
+// The packed version of the running system (0 when it cannot be asked).
 std::int32_t WindowsVersionNumber();
-// Its text, for example "6.1.0"; "0.0.0" when the kernel cannot be asked.
+// Its text, for example "6.1.0"; "0.0.0" when the system cannot be asked.
 std::string WindowsVersionText();
 
 // A window's place and size in twips, as far as centring needs it.

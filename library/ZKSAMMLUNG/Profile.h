@@ -2,7 +2,14 @@
 // Private profile (.ini) files: [section] lines and key=value lines, section and key names
 // compared without regard to case. Written atomically under a file lock, so a crash never
 // leaves a torn file and two programs writing the same file lose no key. The format rules and
-// the file's encoding are described in Profile.cpp.
+// the file's encoding are described in posix/ProfileFile.cpp.
+//
+// Windows: the system's own profile functions (GetPrivateProfileStringA,
+// WritePrivateProfileStringA), texts crossing as Windows-1252. What the system does differs in
+// small points: it keeps its own lock and cache of the file (no lock file, and the file is
+// written in place, not atomically), a file name without a folder means a file in the Windows
+// folder, a value in double or single quotes is read without them, and a file is read in the
+// system's ANSI code page (or UTF-16 with its byte-order mark), never as UTF-8.
 #include <string>
 
 namespace zk {

@@ -1,7 +1,13 @@
 #include "ZKSAMMLUNG/Shell.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "runtime/win/WideText.h"
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cctype>
 #include <string_view>
@@ -37,6 +43,7 @@ bool HasScheme(std::string_view target) {
   return false;
 }
 
+#ifndef _WIN32
 std::string CurrentFolder() {
   std::vector<char> buffer(4096);
   while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
@@ -63,18 +70,31 @@ std::string FileUrl(const std::string& absolutePath) {
   return url;
 }
 
+#endif
+
 }  // namespace
 
 std::string ShellTargetUrl(const std::string& target) {
   if (IsBareWebHost(target)) return "http://" + target;
   if (HasScheme(target)) return target;
+  if (target.empty() || target.find('\0') != std::string::npos) return target;
+#ifdef _WIN32
+  // The shell opens a file or folder by its path: the full path, without a URL around it.
+  const std::wstring wide = WideOf(target);
+  if (::GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    const DWORD n = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    std::wstring full(n, L'\0');
+    const DWORD got = n == 0 ? 0 : ::GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+    if (got > 0 && got < n) return Utf8Of(std::wstring_view(full.data(), got));
+  }
+#else
   struct stat st {};
-  if (!target.empty() && target.find('\0') == std::string::npos &&
-      ::stat(target.c_str(), &st) == 0) {
+  if (::stat(target.c_str(), &st) == 0) {
     if (target.front() == '/') return FileUrl(target);
     const std::string here = CurrentFolder();
     if (!here.empty()) return FileUrl(AddBackslash(here) + target);
   }
+#endif
   return target;
 }
 

@@ -19,8 +19,9 @@ class LauncherPort {
 // The URL that a target becomes: a bare "www." host (optionally followed by a port or path)
 // gets "http://" in front; a text with a URL scheme ("mailto:", "http:", ...) stays as it is; the
 // path of an existing file or folder (absolute, or relative to the current folder) becomes a
-// "file://" URL of its absolute path with every byte outside A-Z a-z 0-9 - . _ ~ / percent-encoded;
-// anything else is passed as given.
+// "file://" URL of its absolute path with every byte outside A-Z a-z 0-9 - . _ ~ / percent-encoded
+// (Linux), or its full path (Windows, where the shell opens a path as it is); anything else is
+// passed as given.
 std::string ShellTargetUrl(const std::string& target);
 
 // Opens the target with the desktop's handler; show command 0 means normal (1). An empty

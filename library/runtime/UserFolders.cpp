@@ -1,12 +1,6 @@
 #include "UserFolders.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <string_view>
-#include <vector>
 
 namespace zk {
 namespace {
@@ -47,23 +41,6 @@ std::string FirstAbsoluteFolder(const char* list) {
   }
 }
 
-// The home folder that the password database gives this process's user; "" when it has none.
-std::string PasswordDatabaseHome() {
-  const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 4096);
-  while (true) {
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    const int error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
-    if (error == ERANGE && buffer.size() < 1024 * 1024) {
-      buffer.resize(buffer.size() * 2);
-      continue;
-    }
-    if (error != 0 || found == nullptr || found->pw_dir == nullptr) return {};
-    return found->pw_dir;
-  }
-}
-
 }  // namespace
 
 UserFolders ResolveUserFolders(const std::function<const char*(const char* name)>& environment,
@@ -84,13 +61,6 @@ UserFolders ResolveUserFolders(const std::function<const char*(const char* name)
                              ? std::string(registryFile)
                              : Below(folders.config, "Brisolde/registry.reg");
   return folders;
-}
-
-UserFolders UserFoldersOfProcess() {
-  const auto environment = [](const char* name) -> const char* { return std::getenv(name); };
-  // The password database is asked only when $HOME does not name the home folder.
-  const std::string home = AbsoluteFolder(std::getenv("HOME"));
-  return ResolveUserFolders(environment, home.empty() ? PasswordDatabaseHome() : std::string());
 }
 
 }  // namespace zk

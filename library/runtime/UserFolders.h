@@ -42,8 +42,25 @@ struct UserFolders {
 UserFolders ResolveUserFolders(const std::function<const char*(const char* name)>& environment,
                                const std::string& passwordHome);
 
-// The running process's folders: its environment and its user's entry in the password
-// database (getpwuid_r).
+// The running process's folders. Linux: its environment and its user's entry in the password
+// database (getpwuid_r). Windows: see ResolveWindowsUserFolders.
 UserFolders UserFoldersOfProcess();
+
+#ifdef _WIN32
+// Windows keeps the user's folders as known folders; the XDG rules above do not apply there.
+// Every path is absolute ("C:\..." or "\\server\share\...") without a trailing "\" (a
+// drive's root keeps it); "" means "not known":
+//   home             the known folder Profile, else %USERPROFILE%.
+//   config           the known folder RoamingAppData, else %APPDATA%.
+//   cache, state     the known folder LocalAppData, else %LOCALAPPDATA%.
+//   runtime          the user's temporary folder (GetTempPathW), else %TEMP%.
+//   autostart, systemAutostart, registryFile
+//                    "": autostart is the registry's run key, and the registry is the real one.
+// profile, roaming, local and temp are what the system reports ("" where it reports nothing);
+// environment is asked for the stand-ins. Reads nothing else: tests pass both.
+UserFolders ResolveWindowsUserFolders(
+    const std::function<const char*(const char* name)>& environment, const std::string& profile,
+    const std::string& roaming, const std::string& local, const std::string& temp);
+#endif
 
 }  // namespace zk

@@ -1,11 +1,5 @@
 #include "Journal.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +7,7 @@
 #include <system_error>
 
 #include "Common.h"
+#include "JournalFile.h"
 #include "ResultLog.h"
 #include "ZKSAMMLUNG2DIVFU/NewFile.h"
 
@@ -80,76 +75,20 @@ bool EndsWith(const std::string& s, std::string_view end) {
   return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
-std::string Join(const std::string& folder, const std::string& name) { return folder + "/" + name; }
-
-// mkdir -p with mode 0700 for every folder it makes.
-int MakeFolders(const std::string& folder) {
-  if (folder.empty()) return ENOENT;
-  for (std::size_t at = 1; at <= folder.size(); ++at) {
-    if (at != folder.size() && folder[at] != '/') continue;
-    const std::string part = folder.substr(0, at);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-  }
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) != 0) return errno;
-  return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-bool ReadAll(int fd, std::string& bytes) {
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return true;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-}
-
-// The file at path, opened and locked for this process: -1 when its run still holds it, it
-// cannot be opened, or it was removed or replaced in between (another start recovered it).
-int OpenAbandoned(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return -1;
-  struct stat held {
-  }, named{};
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) ||
-      ::lstat(path.c_str(), &named) != 0 || held.st_dev != named.st_dev ||
-      held.st_ino != named.st_ino) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 RecoveredJournal RecoverOne(const std::string& path, const std::string& fallbackFolder) {
   RecoveredJournal r;
   r.journal = path;
-  const int fd = OpenAbandoned(path);
-  if (fd < 0) return r;  // kLive
+  const journal::FileId file = journal::OpenAbandoned(path);
+  if (file == journal::kNoFile) return r;  // kLive
   std::string bytes;
-  const bool read = ReadAll(fd, bytes);
+  const bool read = journal::ReadAll(file, bytes);
   const JournalContent content = ParseJournal(bytes);
   r.lines = content.lines.size();
   if (!read || (!content.header && !bytes.empty() && bytes.find('\n') != std::string::npos)) {
     r.outcome = JournalOutcome::kUnreadable;
   } else if (content.lines.empty()) {
     r.outcome = JournalOutcome::kEmpty;
-    ::unlink(path.c_str());
+    journal::Remove(path);
   } else {
     ResultLog log;
     for (const JournalEntry& line : content.lines) log.Append(line.time, line.text, line.colour);
@@ -172,9 +111,9 @@ RecoveredJournal RecoverOne(const std::string& path, const std::string& fallback
         first = false;
       }
     }
-    if (r.outcome == JournalOutcome::kRecovered) ::unlink(path.c_str());
+    if (r.outcome == JournalOutcome::kRecovered) journal::Remove(path);
   }
-  ::close(fd);
+  journal::Close(file);
   return r;
 }
 
@@ -308,61 +247,67 @@ std::string SaveRtfLog(const std::string& folder, const zk::DateTime& time, std:
 
 // ---- RunJournal
 
-RunJournal::RunJournal(int fd, std::string path, std::size_t size)
-    : fd_(fd), path_(std::move(path)), size_(size), lastSync_(std::chrono::steady_clock::now()) {}
+RunJournal::RunJournal(journal::FileId file, std::string path, std::size_t size)
+    : file_(file),
+      path_(std::move(path)),
+      size_(size),
+      lastSync_(std::chrono::steady_clock::now()) {}
 
 RunJournal::~RunJournal() {
-  if (fd_ >= 0) {
-    if (unsynced_) ::fdatasync(fd_);
-    ::close(fd_);
+  if (file_ != journal::kNoFile) {
+    if (unsynced_) journal::SyncData(file_);
+    journal::Close(file_);
   }
 }
 
 std::unique_ptr<RunJournal> RunJournal::Create(const std::string& folder,
                                                const std::string& saveFolder,
                                                const zk::DateTime& now, std::string& error) {
-  const auto fail = [&error](int code, const std::string& what) {
-    error = what + ": " + std::generic_category().message(code);
+  const auto fail = [&error](std::error_code code, const std::string& what) {
+    error = what + ": " + code.message();
     return nullptr;
   };
-  if (const int code = MakeFolders(folder); code != 0) return fail(code, folder);
-  const long pid = static_cast<long>(::getpid());
+  if (const std::error_code code = journal::MakeFolders(folder)) return fail(code, folder);
+  const long pid = journal::CurrentProcessId();
   char stem[64];
   std::snprintf(stem, sizeof stem, "run-%04d%02d%02d-%02d%02d%02d-%ld", now.year, now.month,
                 now.day, now.hour, now.minute, now.second, pid);
   // Made and locked under a hidden name first, so that no other start takes a journal for
   // abandoned in the moment before its lock is held.
-  int fd = -1;
+  journal::FileId file = journal::kNoFile;
   std::string part, path;
-  for (int n = 1; n < 100 && fd < 0; ++n) {
+  for (int n = 1; n < 100 && file == journal::kNoFile; ++n) {
     const std::string name = std::string(stem) + (n > 1 ? "-" + std::to_string(n) : "");
-    part = Join(folder, "." + name + kPartExtension);
-    path = Join(folder, name + kJournalExtension);
-    if (::access(path.c_str(), F_OK) == 0) continue;
-    fd =
-        ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0 && errno != EEXIST) return fail(errno, part);
+    part = journal::Join(folder, "." + name + kPartExtension);
+    path = journal::Join(folder, name + kJournalExtension);
+    if (journal::Exists(path)) continue;
+    std::error_code code;
+    file = journal::CreateNew(part, code);
+    if (file == journal::kNoFile && code != std::errc::file_exists) return fail(code, part);
   }
-  if (fd < 0) return fail(EEXIST, path);
+  if (file == journal::kNoFile) return fail(std::make_error_code(std::errc::file_exists), path);
   const std::string header = JournalHeaderLine(pid, saveFolder);
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !WriteAll(fd, header) || ::fdatasync(fd) != 0 ||
-      ::rename(part.c_str(), path.c_str()) != 0) {
-    const int code = errno;
-    ::close(fd);
-    ::unlink(part.c_str());
+  std::error_code code;
+  if (!journal::LockNow(file) || !journal::WriteAll(file, header) || !journal::SyncData(file)) {
+    code = journal::LastError();
+  } else {
+    code = journal::Rename(part, path);
+  }
+  if (code) {
+    journal::Remove(part);
+    journal::Close(file);
     return fail(code, path);
   }
-  return std::unique_ptr<RunJournal>(new RunJournal(fd, path, header.size()));
+  return std::unique_ptr<RunJournal>(new RunJournal(file, path, header.size()));
 }
 
 void RunJournal::Append(const zk::DateTime& time, std::string_view text, std::uint32_t colour) {
-  if (fd_ < 0) return;
+  if (file_ == journal::kNoFile) return;
   const std::string line = JournalLogLine(time, colour, text);
-  if (!WriteAll(fd_, line)) {
+  if (!journal::WriteAll(file_, line)) {
     // Whatever part of it got in goes again, so that the next line starts a line of its own.
-    if (::ftruncate(fd_, static_cast<off_t>(size_)) != 0) {
-      // Not even that: the reader drops the one malformed line.
-    }
+    // When not even that works, the reader drops the one malformed line.
+    journal::Truncate(file_, size_);
     return;
   }
   size_ += line.size();
@@ -371,21 +316,21 @@ void RunJournal::Append(const zk::DateTime& time, std::string_view text, std::ui
 }
 
 void RunJournal::SyncIfDue() {
-  if (fd_ < 0 || !unsynced_) return;
+  if (file_ == journal::kNoFile || !unsynced_) return;
   if (std::chrono::steady_clock::now() - lastSync_ >= kSyncInterval) Sync();
 }
 
 void RunJournal::Sync() {
-  ::fdatasync(fd_);
+  journal::SyncData(file_);
   unsynced_ = false;
   lastSync_ = std::chrono::steady_clock::now();
 }
 
 void RunJournal::Remove() {
-  if (fd_ < 0) return;
-  ::unlink(path_.c_str());
-  ::close(fd_);
-  fd_ = -1;
+  if (file_ == journal::kNoFile) return;
+  journal::Remove(path_);
+  journal::Close(file_);
+  file_ = journal::kNoFile;
   unsynced_ = false;
 }
 
@@ -396,23 +341,20 @@ std::vector<RecoveredJournal> RecoverJournals(const std::string& folder,
   std::vector<RecoveredJournal> results;
   if (folder.empty()) return results;
   std::vector<std::string> journals, parts;
-  if (DIR* dir = ::opendir(folder.c_str())) {
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name[0] == '.') {
-        if (EndsWith(name, kPartExtension)) parts.push_back(Join(folder, name));
-      } else if (EndsWith(name, kJournalExtension)) {
-        journals.push_back(Join(folder, name));
-      }
+  for (const std::string& name : journal::ListNames(folder)) {
+    if (name.empty()) continue;
+    if (name[0] == '.') {
+      if (EndsWith(name, kPartExtension)) parts.push_back(journal::Join(folder, name));
+    } else if (EndsWith(name, kJournalExtension)) {
+      journals.push_back(journal::Join(folder, name));
     }
-    ::closedir(dir);
   }
   std::sort(journals.begin(), journals.end());
   for (const std::string& part : parts) {
-    const int fd = OpenAbandoned(part);
-    if (fd < 0) continue;
-    ::unlink(part.c_str());
-    ::close(fd);
+    const journal::FileId file = journal::OpenAbandoned(part);
+    if (file == journal::kNoFile) continue;
+    journal::Remove(part);
+    journal::Close(file);
   }
   for (const std::string& journal : journals) {
     results.push_back(RecoverOne(journal, fallbackFolder));

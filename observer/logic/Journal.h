@@ -19,6 +19,10 @@
 // exclusive lock (flock) on its journal as long as it lives; a journal whose lock can be taken
 // belongs to a run that is gone. The regular end writes the RTF log and then removes the
 // journal.
+//
+// Windows keeps the same file and the same rules; there the flush is FlushFileBuffers, the lock
+// LockFileEx, and the file is opened so that it can be renamed and deleted while open
+// (JournalFile.h). The modes 0600/0700 are Linux's; on Windows the folder's rights are inherited.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -92,10 +96,10 @@ class RunJournal {
   static constexpr std::chrono::milliseconds kSyncInterval{1000};
 
  private:
-  RunJournal(int fd, std::string path, std::size_t size);
+  RunJournal(std::intptr_t file, std::string path, std::size_t size);
   void Sync();
 
-  int fd_ = -1;
+  std::intptr_t file_ = -1;  // journal::FileId (JournalFile.h)
   std::string path_;
   std::size_t size_ = 0;  // bytes of whole lines in the file
   bool unsynced_ = false;

@@ -1,10 +1,12 @@
 #pragma once
 // Helpers of the autostart, identity and shell tests: an environment variable for one test
-// (the time zone), and running a command-line tool.
+// (the time zone), and (Linux) running a command-line tool.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <optional>
@@ -12,36 +14,15 @@
 #include <vector>
 
 #include "fakes/Fakes.h"
+#include "fakes/Portable.h"
 #include "library/ZKSAMMLUNG2DIVFU/TempFolder.h"
 
 namespace zk::test {
 
 // Sets (or, with nullopt, unsets) an environment variable for one test and restores it after.
-class ScopedEnvVar {
- public:
-  ScopedEnvVar(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnvVar() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  ScopedEnvVar(const ScopedEnvVar&) = delete;
-  ScopedEnvVar& operator=(const ScopedEnvVar&) = delete;
+using ScopedEnvVar = ScopedEnvironment;
 
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
+#ifndef _WIN32
 struct ToolResult {
   int exitCode = -1;   // -1: the tool could not be started or ended by a signal
   std::string output;  // standard output and standard error together
@@ -93,5 +74,7 @@ inline bool ToolAvailable(const std::string& name) {
   }
   return false;
 }
+
+#endif
 
 }  // namespace zk::test

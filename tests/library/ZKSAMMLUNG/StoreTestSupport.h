@@ -1,7 +1,8 @@
 #pragma once
 // Helpers of the store tests: temporary folders, raw file access that does not go through the
-// code under test, and child processes (for concurrent writers, file size limits and an
+// code under test, and (Linux) child processes (for concurrent writers, file size limits and an
 // unprivileged user).
+#ifndef _WIN32
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,45 +24,48 @@
 #include <string>
 #include <vector>
 
+#include "fakes/Portable.h"
+
 namespace zk::test {
 
 class TempDir {
  public:
-  TempDir() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/zk-store-XXXXXX";
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  TempDir() : path_(TextOf(MakeTempFolder("zk-store"))) {
+#ifndef _WIN32
     // Open to every user, so that a child running as an unprivileged user reaches the files.
     ::chmod(path_.c_str(), 0755);
+#endif
   }
   ~TempDir() {
     std::error_code ec;
-    // Give every folder back its write bit, then remove the tree.
-    for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
+    // Give everything back its write bit (folders for an ordinary user, read-only files for
+    // Windows), then remove the tree.
+    for (auto it = std::filesystem::recursive_directory_iterator(PathOf(path_), ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-      if (it->is_directory(ec) && !it->is_symlink(ec)) ::chmod(it->path().c_str(), 0755);
+      if (!it->is_symlink(ec)) {
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
+      }
     }
-    ::chmod(path_.c_str(), 0755);
-    std::filesystem::remove_all(path_, ec);
+    std::filesystem::remove_all(PathOf(path_), ec);
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
   const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  std::string File(const std::string& name) const { return TextOf(PathOf(path_) / PathOf(name)); }
 
  private:
   std::string path_;
 };
 
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(PathOf(path), std::ios::binary | std::ios::trunc);
   out << bytes;
 }
 
 inline std::optional<std::string> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(PathOf(path), std::ios::binary);
   if (!in) return std::nullopt;
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -68,13 +73,14 @@ inline std::optional<std::string> ReadBytes(const std::string& path) {
 inline std::vector<std::string> Listing(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(PathOf(folder), ec)) {
+    names.push_back(TextOf(entry.path().filename()));
   }
   std::sort(names.begin(), names.end());
   return names;
 }
 
+#ifndef _WIN32
 inline mode_t ModeOf(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return 0;
@@ -159,5 +165,7 @@ class ScopedUmask {
  private:
   mode_t old_;
 };
+
+#endif
 
 }  // namespace zk::test

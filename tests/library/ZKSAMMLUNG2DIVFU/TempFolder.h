@@ -1,12 +1,14 @@
 #pragma once
 // A fresh folder under the system's temporary folder for one test, removed with everything in
 // it afterwards (also when a test left parts of it read-only).
-#include <grp.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,21 +17,22 @@
 #include <iterator>
 #include <string>
 
+#include "fakes/Portable.h"
+
 namespace zk::test {
 
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "divfu-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
+  TempFolder() : path_(MakeTempFolder("divfu")) {
+    if (path_.empty()) ADD_FAILURE() << "no temporary folder";
   }
   ~TempFolder() {
     std::error_code ec;
-    // Make every folder writable again, so that removing works for an ordinary user too.
+    // Make everything writable again, so that removing works for an ordinary user too (and
+    // on Windows, where a read-only file cannot be removed).
     for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-      if (it->is_directory(ec) && !it->is_symlink(ec)) {
+      if (!it->is_symlink(ec)) {
         std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ec);
       }
@@ -42,28 +45,36 @@ class TempFolder {
   TempFolder& operator=(const TempFolder&) = delete;
 
   const std::filesystem::path& Path() const { return path_; }
-  // The folder's path + "/" + name, as a text.
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+  // The folder's path + the separator + name, as a text (UTF-8).
+  std::string operator/(const std::string& name) const { return TextOf(path_ / PathOf(name)); }
 
  private:
   std::filesystem::path path_;
 };
 
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(PathOf(path), std::ios::binary | std::ios::trunc);
   out << bytes;
   ASSERT_TRUE(out.good()) << path;
 }
 
 inline std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(PathOf(path), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Linux: mode 0444; Windows: the read-only attribute.
 inline void MakeReadOnly(const std::string& path) {
-  ASSERT_EQ(::chmod(path.c_str(), 0444), 0) << path;
+  std::error_code ec;
+  std::filesystem::permissions(PathOf(path),
+                               std::filesystem::perms::owner_read |
+                                   std::filesystem::perms::group_read |
+                                   std::filesystem::perms::others_read,
+                               ec);
+  ASSERT_FALSE(ec) << path;
 }
 
+#ifndef _WIN32
 // Runs body with the permissions of an ordinary user. Root ignores permission bits, so a test
 // run as root forks a child that gives up root for the user "nobody" and runs body there; the
 // child's failures are reported as this test's failure. folder is handed to that user first.
@@ -88,5 +99,6 @@ inline void AsOrdinaryUser(const std::filesystem::path& folder, const std::funct
   ASSERT_TRUE(WIFEXITED(status)) << "child ended by signal";
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the checks as an ordinary user failed (see above)";
 }
+#endif
 
 }  // namespace zk::test

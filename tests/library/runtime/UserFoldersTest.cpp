@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h:
+#include <shlobj.h>
+#else
 #include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <ostream>
 #include <string>
@@ -159,6 +166,79 @@ TEST(ResolveUserFolders, RegistryFileFollowsTheEnvironment) {
   }
 }
 
+#ifdef _WIN32
+TEST(ResolveWindowsUserFolders, TakesTheKnownFoldersElseTheEnvironment) {
+  struct Case {
+    const char* what;
+    Environment environment;
+    std::string profile, roaming, local, temp;
+    UserFolders expected;
+  };
+  const Environment variables = {{"USERPROFILE", "D:\\Users\\v"},
+                                 {"APPDATA", "D:\\Users\\v\\Roaming"},
+                                 {"LOCALAPPDATA", "D:\\Users\\v\\Local"},
+                                 {"TEMP", "D:\\Temp"}};
+  UserFolders known;
+  known.home = "C:\\Users\\k";
+  known.config = "C:\\Users\\k\\AppData\\Roaming";
+  known.cache = known.state = "C:\\Users\\k\\AppData\\Local";
+  known.runtime = "C:\\Users\\k\\AppData\\Local\\Temp";
+  UserFolders fromVariables;
+  fromVariables.home = "D:\\Users\\v";
+  fromVariables.config = "D:\\Users\\v\\Roaming";
+  fromVariables.cache = fromVariables.state = "D:\\Users\\v\\Local";
+  fromVariables.runtime = "D:\\Temp";
+  UserFolders network;
+  network.home = "\\\\server\\home\\k";
+  network.runtime = "X:\\";
+  const std::vector<Case> cases = {
+      {"the known folders count first (trailing separators dropped)", variables, "C:\\Users\\k\\",
+       "C:\\Users\\k\\AppData\\Roaming", "C:\\Users\\k\\AppData\\Local",
+       "C:\\Users\\k\\AppData\\Local\\Temp\\", known},
+      {"no known folders: the environment", variables, "", "", "", "", fromVariables},
+      {"relative folders are no folders",
+       {{"APPDATA", "Roaming"}, {"LOCALAPPDATA", "\\Local"}},
+       "Users\\k",
+       "C:",
+       "",
+       "",
+       UserFolders{}},
+      {"a network home, a drive's root", {}, "\\\\server\\home\\k\\", "", "", "X:\\", network},
+  };
+  for (const Case& c : cases) {
+    const UserFolders folders = ResolveWindowsUserFolders(
+        [&c](const char* name) -> const char* {
+          const auto it = c.environment.find(name);
+          return it == c.environment.end() ? nullptr : it->second.c_str();
+        },
+        c.profile, c.roaming, c.local, c.temp);
+    EXPECT_EQ(folders, c.expected) << c.what;
+  }
+}
+
+// The process's own folders are the system's known folders: existing folders, the application
+// data below home, nothing for the XDG autostart and the file store.
+TEST(UserFoldersOfProcess, AreTheKnownFolders) {
+  const UserFolders folders = UserFoldersOfProcess();
+  wchar_t roaming[MAX_PATH] = {};
+  ASSERT_TRUE(SUCCEEDED(::SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, roaming)));
+  EXPECT_EQ(std::filesystem::path(roaming),
+            std::filesystem::path(std::u8string(folders.config.begin(), folders.config.end())));
+  for (const std::string* folder :
+       {&folders.home, &folders.config, &folders.cache, &folders.state, &folders.runtime}) {
+    const std::filesystem::path path(std::u8string(folder->begin(), folder->end()));
+    EXPECT_TRUE(path.is_absolute()) << *folder;
+    EXPECT_TRUE(std::filesystem::is_directory(path)) << *folder;
+    EXPECT_NE(folder->back(), '\\') << *folder;
+  }
+  EXPECT_EQ(folders.config.rfind(folders.home + "\\", 0), 0u) << folders.config;
+  EXPECT_EQ(folders.cache.rfind(folders.home + "\\", 0), 0u) << folders.cache;
+  EXPECT_NE(folders.config, folders.cache);
+  EXPECT_EQ(folders.autostart, "");
+  EXPECT_EQ(folders.systemAutostart, "");
+  EXPECT_EQ(folders.registryFile, "");
+}
+#else
 // The process's own folders, in a child with a changed environment: an absolute $HOME counts,
 // anything else gives the password database's home of the user.
 TEST(UserFoldersOfProcess, HomeIsAnAbsoluteHomeElseThePasswordDatabases) {
@@ -198,6 +278,8 @@ TEST(UserFoldersOfProcess, HomeIsAnAbsoluteHomeElseThePasswordDatabases) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << (c.home ? c.home : "unset");
   }
 }
+
+#endif
 
 // The default application reads no environment: it has no folders until main() gives it some.
 TEST(ProcessApplication, CarriesTheFoldersItWasGivenAndTheDefaultHasNone) {

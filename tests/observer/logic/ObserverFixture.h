@@ -2,7 +2,6 @@
 // A Form1 on fake ports, in a temporary folder that is also the current folder (the log file
 // lands there), with its settings file in that folder and its journals in "state/hostorix".
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +18,7 @@
 #include "Form1.h"
 #include "ZKSAMMLUNG/Profile.h"
 #include "fakes/Fakes.h"
+#include "fakes/Portable.h"
 
 namespace hostorix::test {
 
@@ -76,9 +76,8 @@ class RecordingNotifier : public NotifierPort {
 class ObserverTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "hostorix-logic-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
+    dir = zk::test::MakeTempFolder("hostorix-logic");
+    ASSERT_FALSE(dir.empty());
     home = dir / "home";
     fs::create_directories(home);
     work = dir / "work";

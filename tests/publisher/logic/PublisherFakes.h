@@ -1,8 +1,6 @@
 #pragma once
 // Fakes of the publisher's three ports, journal-keeping variants of the runtime fakes, and a
 // rig that builds Main on all of them with the program file in a temporary folder.
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <deque>
@@ -20,6 +18,7 @@
 #include "Main.h"
 #include "PublisherPorts.h"
 #include "ZKSAMMLUNG2DIVFU/Scrambler.h"
+#include "fakes/Portable.h"
 
 namespace telvira::test {
 
@@ -381,10 +380,8 @@ class JDesktop : public zk::fake::Desktop {
 class TempDir {
  public:
   TempDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "telvira-logic-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
+    path_ = zk::test::TextOf(zk::test::MakeTempFolder("telvira-logic"));
+    if (path_.empty()) throw std::runtime_error("no temporary folder");
   }
   ~TempDir() {
     std::error_code ec;
@@ -406,30 +403,7 @@ class TempDir {
 };
 
 // Sets an environment variable for a scope and restores it afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_.c_str(), old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_.c_str());
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
+using ScopedEnv = zk::test::ScopedEnvironment;
 
 // ---- The rig -------------------------------------------------------------------------------
 
