@@ -9,8 +9,9 @@
 #     Settings\Telvira\Common: router mode, the echo service, the scrambled login),
 #     telvira.exe /AUTOSTART --update timer goes to the notification area at once, asks the echo
 #     service and publishes the call-link document with its address on the FTP server. The end
-#     of the session (WM_QUERYENDSESSION, WM_ENDSESSION) stores the settings: the timer mode of
-#     the option is in the registry afterwards, the login is kept.
+#     of the session (WM_QUERYENDSESSION, WM_ENDSESSION) stores the settings: the timer mode and
+#     the password of the options (the password from a file whose folder has letters beyond
+#     ASCII) are in the registry afterwards. A wrong option value ends the start with code 2.
 #  2. Autostart: a click on the "&AutoStart" box writes the run entry (HKCU\...\Run, "Telvira" =
 #     the program's path and /AUTOSTART); the next start finds the box ticked, and a click removes
 #     the entry again.
@@ -61,6 +62,8 @@ cp -a "$template" "$work/prefix"
 export WINEPREFIX=$work/prefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine reads the command line's words in the locale's character set.
+export LC_ALL=C.UTF-8
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
 
@@ -134,7 +137,9 @@ server_port "$work/ftp.out" >/dev/null || fail "the FTP server did not start: $(
 echo_port=$(server_port "$work/echo.out") || fail "the echo service did not start"
 
 # ---- 1. Publishing behind a router; the settings stored at the end of the session ----------
-login=$(helper scramble 127.0.0.1 "" tester geheim)
+# The stored login has an old password; the right one comes from a password file in a folder
+# with letters beyond ASCII (the option's path crosses to Windows as UTF-8).
+login=$(helper scramble 127.0.0.1 "" tester veraltet)
 [ -n "$login" ] || fail "no scrambled login"
 "$wine" reg add "$key" /v FTP /t REG_SZ /d "$login" /f >/dev/null
 "$wine" reg add "$key" /v AccessType /t REG_SZ /d 1 /f >/dev/null
@@ -148,7 +153,18 @@ echo_url="http://127.0.0.1:$echo_port/cgi-bin/tlv_tell_ip.pl?tlv2"
 printf '[ConferenceShortcut]\r\nConfName = 80.4.5.6\r\nAddress = 80.4.5.6\r\nCallFlags = 65551\r\nTransport = 1\r\nComment1 = Made with Telvira 1.99\r\nComment2 = Visit www.brisolde.example - Your Freeware Source' >"$work/expected.cnf"
 published() { cmp -s "$work/ftp/netmeeting.cnf" "$work/expected.cnf"; }
 
-TELVIRA_TICK_MS=20 "$wine" "$exe" /AUTOSTART --update timer >"$work/telvira1.out" 2>&1 &
+mkdir -p "$work/Paßwörter"
+printf 'geheim\r\n' >"$work/Paßwörter/ftp.txt"
+password_file=$("$wine" winepath -w "$work/Paßwörter/ftp.txt" | tr -d '\r')
+
+# A wrong option value: the program says so (exit code 2) and runs nothing.
+code=0
+"$wine" "$exe" --update manchmal >"$work/telvira0.out" 2>&1 || code=$?
+[ "$code" = 2 ] || fail "--update manchmal ended with $code, not 2"
+[ "$(reg_value "$key" UpdateType)" = 0 ] || fail "a refused start changed the settings"
+
+TELVIRA_TICK_MS=20 "$wine" "$exe" /AUTOSTART --update timer --ftp-password-file "$password_file" \
+  >"$work/telvira1.out" 2>&1 &
 telvira=$!
 wait_for published || fail "no call-link document with the echoed address on the FTP server"
 grep -q '^GET /cgi-bin/tlv_tell_ip.pl?tlv2' "$work/echo.log" || fail "the echo service was not asked"
