@@ -23,10 +23,7 @@ class TelviraLogic : public zk::ProgramLogic {
       : options_(options),
         main_(MainPorts{ports.window, ports.messages, ports.statusBar, ports.eventPump, ports.beep,
                         ports.clock, ports.settings, ports.random, ports.desktop, network.inetCtrl,
-                        network.ftpWorker, network.addresses, ports.endAtOnce}) {
-    // Without a desktop nobody could write the report's mail.
-    if (ports.kind == zk::FrontKind::kConsole) main_.askBetaReport = false;
-  }
+                        network.ftpWorker, network.addresses, ports.endAtOnce}) {}
 
   zk::FormEvents& Events() override { return main_; }
   zk::Timer& Tick() override { return main_.Tick; }
