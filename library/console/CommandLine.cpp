@@ -125,7 +125,7 @@ CommandLine ParseCommandLine(const CommandLineSpec& spec, int argc, const char* 
       version = true;
       continue;
     }
-    if (arg == "--headless") {
+    if (arg == "--headless" && !spec.headlessHelp.empty()) {
       line.headless = true;
       continue;
     }
@@ -178,7 +178,7 @@ std::string VersionText(const CommandLineSpec& spec) {
 std::string HelpText(const CommandLineSpec& spec, const std::string& helpPage) {
   std::string text = "Aufruf: " + spec.command + " [OPTION]...\n";
   text += spec.summary + "\n\nOptionen:\n";
-  AddHelpLine(text, "--headless", spec.headlessHelp);
+  if (!spec.headlessHelp.empty()) AddHelpLine(text, "--headless", spec.headlessHelp);
   for (const ValueOption& o : spec.valueOptions) {
     AddHelpLine(text, o.valueName.empty() ? o.name : o.name + " " + o.valueName, o.help);
   }

@@ -24,7 +24,8 @@ struct CommandLineSpec {
   std::string title;    // "Telvira"
   AppVersion version;
   std::string summary;                    // what the program does, German, one paragraph
-  std::string headlessHelp;               // what --headless does for this program
+  std::string headlessHelp;               // what --headless does for this program; empty: the
+                                          // program has no console front (no --headless)
   std::vector<ValueOption> valueOptions;  // the program's own options
   // Further lines for the help text: a word or option and what it does.
   std::vector<std::pair<std::string, std::string>> moreHelp;

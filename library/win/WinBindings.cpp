@@ -143,6 +143,22 @@ void SetControlToolTip(HWND control, const std::string& text) {
   }
 }
 
+// The tooltip the control shows now (empty: none).
+std::wstring ControlToolTip(HWND control) {
+  HWND tip = detail::ToolTipWindow(control);
+  if (tip == nullptr) return {};
+  wchar_t text[1024] = {};
+  TOOLINFOW info{};
+  info.cbSize = sizeof info;
+  info.uFlags = TTF_IDISHWND;
+  info.hwnd = GetParent(control);
+  info.uId = reinterpret_cast<UINT_PTR>(control);
+  if (SendMessageW(tip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&info)) == 0) return {};
+  info.lpszText = text;
+  SendMessageW(tip, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&info));
+  return text;
+}
+
 namespace detail {
 namespace {
 
@@ -153,12 +169,7 @@ void ShowControl(const Control& model, HWND control) {
   if ((IsWindowEnabled(control) != FALSE) != model.Enabled()) {
     EnableWindow(control, model.Enabled() ? TRUE : FALSE);
   }
-  static std::map<HWND, std::string> shownTips;
-  auto& shown = shownTips[control];
-  if (shown != model.ToolTip()) {
-    shown = model.ToolTip();
-    SetControlToolTip(control, shown);
-  }
+  if (ControlToolTip(control) != Wide(model.ToolTip())) SetControlToolTip(control, model.ToolTip());
 }
 
 void SetText(HWND control, const std::string& text) {

@@ -54,6 +54,8 @@ std::wstring Wide(const std::string& utf8);
 std::string Utf8(const std::wstring& wide);
 // Shows the text as the control's tooltip (empty: none).
 void SetControlToolTip(HWND control, const std::string& text);
+// The tooltip the control shows (empty: none).
+std::wstring ControlToolTip(HWND control);
 // The text of a window or control.
 std::wstring WindowText(HWND window);
 

@@ -52,6 +52,7 @@ class WinAboutDialog {
   ~WinAboutDialog() {
     if (dialog_ != nullptr) DestroyWindow(dialog_);
     if (font_ != nullptr) DeleteObject(font_);
+    if (buttonFont_ != nullptr) DeleteObject(buttonFont_);
     if (banner_ != nullptr) DeleteObject(banner_);
   }
   WinAboutDialog(const WinAboutDialog&) = delete;
@@ -144,6 +145,14 @@ class WinAboutDialog {
                         CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Arial");
     SendDlgItemMessageW(dialog_, ZK_IDC_INFO_LABEL0, WM_SETFONT, reinterpret_cast<WPARAM>(font_),
                         FALSE);
+    // The narrow buttons wrap their captions onto up to three lines: a font that lets them.
+    buttonFont_ = CreateFontW(-static_cast<int>(std::lround(7.0 * dpi / 72.0)), 0, 0, 0, FW_NORMAL,
+                              FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                              CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"MS Shell Dlg");
+    for (int i = 0; i < 4; ++i) {
+      SendDlgItemMessageW(dialog_, ZK_IDC_INFO_BTN0 + i, WM_SETFONT,
+                          reinterpret_cast<WPARAM>(buttonFont_), FALSE);
+    }
 
     // 1. Placement.
     if (InfoFormAtTopLeft(screen_)) {
@@ -159,6 +168,9 @@ class WinAboutDialog {
     const std::string text = InfoFormText(product_, version, clock_.Now().year);
     SetDlgItemTextW(dialog_, ZK_IDC_INFO_LABEL0, WindowsLineBreaks(Wide(text)).c_str());
     mailLink_ = InfoFormMailLink(product_, version, WindowsVersionText());
+    SetControlToolTip(GetDlgItem(dialog_, ZK_IDC_INFO_IMAGE1),
+                      "Klicken Sie hier, um noch mehr interessante Brisolde-Programme "
+                      "kennenzulernen ...");
     SetFocus(GetDlgItem(dialog_, ZK_IDC_INFO_BTN0));
   }
 
@@ -212,6 +224,7 @@ class WinAboutDialog {
   const ClockPort& clock_;
   HWND dialog_ = nullptr;
   HFONT font_ = nullptr;
+  HFONT buttonFont_ = nullptr;
   HBITMAP banner_ = nullptr;
   HCURSOR pointer_ = nullptr;
   std::string mailLink_;
@@ -295,6 +308,18 @@ void WinDesktop::NotifyIconAdd(int id, const std::string& toolTip) {
   CopyText(data.szTip, std::size(data.szTip), tip);
   Shell_NotifyIconW(NIM_ADD, &data);
   icons_[id] = tip;
+}
+
+void WinDesktop::AddIconsAgain() {
+  const std::map<int, std::wstring> icons = icons_;
+  for (const auto& [id, tip] : icons) {
+    NOTIFYICONDATAW data = IconData(dialog_, id);
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data.uCallbackMessage = kTrayMessage;
+    data.hIcon = config_.icon;
+    CopyText(data.szTip, std::size(data.szTip), tip);
+    Shell_NotifyIconW(NIM_ADD, &data);
+  }
 }
 
 void WinDesktop::NotifyIconModify(int id, const std::string& toolTip) {

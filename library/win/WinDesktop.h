@@ -72,6 +72,8 @@ class WinDesktop : public DesktopPort {
 
   // The mouse message of a tray icon (the dialog procedure's kTrayMessage): calls the hook.
   void HandleTrayMessage(WPARAM id, LPARAM mouseMessage);
+  // Puts the icons into a new notification area (after Explorer restarted).
+  void AddIconsAgain();
   // A balloon message of the icon (NIF_INFO): the notifier's title and text.
   void ShowBalloon(int id, const std::string& title, const std::string& text);
   // Whether the icon of the identifier is in the notification area.

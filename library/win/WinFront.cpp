@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -160,7 +161,7 @@ void WinFront::ApplyTick() {
 }
 
 int WinFront::Run() {
-  if (endedAtOnce_ || !started_) return 0;
+  if (!started_) return 0;
   MSG msg;
   int code = 0;
   while (!endedAtOnce_ && !(sequence_.IsUnloaded() && desktop_->InfoDialog() == nullptr)) {
@@ -176,6 +177,12 @@ int WinFront::Run() {
     DispatchMessageW(&msg);
   }
   Finish();
+  if (quitPosted_) {
+    // The loop may have ended before it met the end's own quit message: it goes now.
+    MSG quit;
+    PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    quitPosted_ = false;
+  }
   return code;
 }
 
@@ -204,6 +211,7 @@ void WinFront::EndAtOnce() {
   }
   // Leaves every running message loop (an open message box's too).
   PostQuitMessage(0);
+  quitPosted_ = true;
 }
 
 INT_PTR CALLBACK WinFront::Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -219,6 +227,12 @@ INT_PTR CALLBACK WinFront::Procedure(HWND dialog, UINT message, WPARAM wParam, L
 
 INT_PTR WinFront::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   INT_PTR result = 0;
+  // A new notification area (Explorer restarted) takes the icons again.
+  static const UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+  if (message == taskbarCreated && taskbarCreated != 0) {
+    if (desktop_) desktop_->AddIconsAgain();
+    return TRUE;
+  }
   switch (message) {
     case WM_COMMAND:
       if (lParam != 0 && DispatchCommand(reinterpret_cast<HWND>(lParam), HIWORD(wParam))) {
@@ -256,7 +270,9 @@ INT_PTR WinFront::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         if (!sequence_.IsUnloaded()) EndSession();
         if (sequence_.IsUnloaded()) {
           Finish();
+          // Leaves a message loop that runs below this one (an open message box's).
           PostQuitMessage(0);
+          quitPosted_ = true;
         }
       }
       SetWindowLongPtrW(dialog_, DWLP_MSGRESULT, 0);
@@ -282,13 +298,32 @@ std::string JoinedWords(const std::vector<std::string>& words) {
 
 }  // namespace
 
+namespace {
+
+// A window program has no console of its own: the help, the version and a wrong option are
+// written to the console of the program that started it, where there is one.
+void UseStartersConsole() {
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out != nullptr && out != INVALID_HANDLE_VALUE) return;
+  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+  std::FILE* stream = nullptr;
+  freopen_s(&stream, "CONOUT$", "w", stdout);
+  freopen_s(&stream, "CONOUT$", "w", stderr);
+}
+
+}  // namespace
+
 int RunWinProgram(WinProgram& program, int argc, char** argv) {
-  const CommandLineSpec& spec = program.Spec();
+  // The Windows programs have no console front: --headless is no option of theirs.
+  CommandLineSpec spec = program.Spec();
+  spec.headlessHelp.clear();
   const CommandLine commandLine = ParseCommandLine(spec, argc, argv);
+  if (commandLine.action != CommandLine::Action::kRun) UseStartersConsole();
   if (const int code = AnswerCommandLine(spec, commandLine, FindHelpPage({})); code >= 0) {
     return code;
   }
   if (std::string error; !program.ReadOptions(commandLine, error)) {
+    UseStartersConsole();
     return AnswerCommandLineError(spec, error);
   }
   const qt::TestHooks hooks =

@@ -96,6 +96,7 @@ class WinFront {
   bool sessionEndPending_ = false;
   bool endedAtOnce_ = false;
   bool finished_ = false;
+  bool quitPosted_ = false;  // by the end of the session or an end at once
 };
 
 }  // namespace zk::win

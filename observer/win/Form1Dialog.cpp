@@ -35,7 +35,6 @@ Form1Dialog::~Form1Dialog() {
   listeners_.Clear();
   bindings_.clear();
   if (logFont_) DeleteObject(logFont_);
-  if (glyphFont_) DeleteObject(glyphFont_);
   for (HBITMAP banner : banners_) {
     if (banner) DeleteObject(banner);
   }
@@ -72,14 +71,9 @@ void Form1Dialog::Bind(HWND dialog, zk::ProgramLogic& logic) {
   SendMessageW(item(IDC_BTN_5), BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(buttonIcons_[0]));
   SendMessageW(item(IDC_BTN_10), BM_SETIMAGE, IMAGE_ICON,
                reinterpret_cast<LPARAM>(buttonIcons_[1]));
-  // Minimise and close as the title bar draws them (Marlett "0" and "r").
-  glyphFont_ =
-      CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SYMBOL_CHARSET, OUT_DEFAULT_PRECIS,
-                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Marlett");
-  SendMessageW(item(IDC_BTN_3), WM_SETFONT, reinterpret_cast<WPARAM>(glyphFont_), FALSE);
-  SendMessageW(item(IDC_BTN_0), WM_SETFONT, reinterpret_cast<WPARAM>(glyphFont_), FALSE);
-  SetWindowTextW(item(IDC_BTN_3), L"0");
-  SetWindowTextW(item(IDC_BTN_0), L"r");
+  // Hiding the window and ending the program: a dash and a cross, as small as the title bar's.
+  SetWindowTextW(item(IDC_BTN_3), L"\u2013");
+  SetWindowTextW(item(IDC_BTN_0), L"\u00D7");
 
   // The banners' first places come from the dialog; the logic may move them at start.
   for (const auto& [picture, id] :

@@ -58,7 +58,6 @@ class Form1Dialog : public zk::win::WinForm {
   SIZE templateSize_{};
   POINT bannerShift_{};  // how far the banners have moved with the window, in pixels
   HFONT logFont_ = nullptr;
-  HFONT glyphFont_ = nullptr;
   HBITMAP banners_[2] = {nullptr, nullptr};
   HICON buttonIcons_[2] = {nullptr, nullptr};
 };

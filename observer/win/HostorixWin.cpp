@@ -32,14 +32,15 @@ class BalloonNotifier : public NotifierPort {
 class HostorixLogic : public zk::ProgramLogic {
  public:
   HostorixLogic(const zk::FrontPorts& ports, std::unique_ptr<ProbeSocketPort> socket,
-                const CommandLineSettings& options)
+                const CommandLineSettings& options,
+                const std::function<void(Form1Options&)>& adjustOptions)
       : window_(ports.window),
         options_(options),
         socket_(std::move(socket)),
         notifier_(ports.desktop),
         form_(Form1Ports{ports.window, ports.statusBar, ports.clock, ports.desktop, ports.messages,
                          *socket_},
-              LogicOptions(ports, notifier_)) {
+              LogicOptions(ports, notifier_, adjustOptions)) {
     if (zk::qt::Trace* trace = ports.trace) {
       listeners_ += form_.TB.onLineAppended.Connect([trace](const LogLine& line) {
         char colour[16];
@@ -60,13 +61,15 @@ class HostorixLogic : public zk::ProgramLogic {
   Form1& form() { return form_; }
 
  private:
-  static Form1Options LogicOptions(const zk::FrontPorts& ports, NotifierPort& notifier) {
+  static Form1Options LogicOptions(const zk::FrontPorts& ports, NotifierPort& notifier,
+                                   const std::function<void(Form1Options&)>& adjust) {
     Form1Options options;
     options.notifier = &notifier;
     zk::ClockPort* clock = &ports.clock;
     options.chooseBannerByAge = [clock](zk::Picture& image1, zk::Picture& image2) {
       zk::ChooseBannerByAge(image1, image2, *clock);
     };
+    if (adjust) adjust(options);
     return options;
   }
 
@@ -81,9 +84,11 @@ class HostorixLogic : public zk::ProgramLogic {
 
 }  // namespace
 
-HostorixWinProgram::HostorixWinProgram(ProbeSocketFactory makeSocket)
+HostorixWinProgram::HostorixWinProgram(ProbeSocketFactory makeSocket,
+                                       std::function<void(Form1Options&)> adjustOptions)
     : spec_(HostorixCommandLineSpec()),
       makeSocket_(std::move(makeSocket)),
+      adjustOptions_(std::move(adjustOptions)),
       probePort_(zk::qt::EnvironmentNumber("HOSTORIX_PROBE_PORT", 1, 65535)) {}
 
 bool HostorixWinProgram::ReadOptions(const zk::CommandLine& line, std::string& error) {
@@ -91,7 +96,7 @@ bool HostorixWinProgram::ReadOptions(const zk::CommandLine& line, std::string& e
 }
 
 std::unique_ptr<zk::ProgramLogic> HostorixWinProgram::MakeLogic(const zk::FrontPorts& ports) {
-  return std::make_unique<HostorixLogic>(ports, makeSocket_(probePort_), options_);
+  return std::make_unique<HostorixLogic>(ports, makeSocket_(probePort_), options_, adjustOptions_);
 }
 
 std::unique_ptr<zk::win::WinForm> HostorixWinProgram::MakeForm() {

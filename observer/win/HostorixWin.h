@@ -25,7 +25,10 @@ using ProbeSocketFactory = std::function<std::unique_ptr<ProbeSocketPort>(int pr
 
 class HostorixWinProgram : public zk::win::WinProgram {
  public:
-  explicit HostorixWinProgram(ProbeSocketFactory makeSocket);
+  // adjustOptions: what a test changes of the logic's options after the program has filled them
+  // (settings file, journal folder, ...); may be empty.
+  explicit HostorixWinProgram(ProbeSocketFactory makeSocket,
+                              std::function<void(Form1Options&)> adjustOptions = {});
 
   const zk::CommandLineSpec& Spec() const override { return spec_; }
   bool ReadOptions(const zk::CommandLine& line, std::string& error) override;
@@ -38,6 +41,7 @@ class HostorixWinProgram : public zk::win::WinProgram {
  private:
   zk::CommandLineSpec spec_;
   ProbeSocketFactory makeSocket_;
+  std::function<void(Form1Options&)> adjustOptions_;
   CommandLineSettings options_;
   int probePort_ = 0;
 };

@@ -179,8 +179,10 @@ WinsockProbeSocket::~WinsockProbeSocket() {
     SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
     DestroyWindow(window_);
   }
-  // Threads of abandoned attempts may still run; their sockets are closed already, and
-  // Winsock stays started for them (each start is counted, the process's end cleans up).
+  // Threads of abandoned attempts may still run: their sockets are closed already, and what
+  // they still call fails once the socket library is shut down (each start is counted, so
+  // others' use of it goes on).
+  if (winsock_) WSACleanup();
 }
 
 LRESULT CALLBACK WinsockProbeSocket::WindowProc(HWND hwnd, UINT message, WPARAM wParam,
@@ -207,7 +209,7 @@ void WinsockProbeSocket::Connect(const std::string& host, int port) {
   const std::uint64_t generation = ++generation_;
   connectMs_ = -1;
   const int target = EffectivePort(port);
-  if (host.empty() || target < 1 || target > 65535 || !winsock_) {
+  if (host.empty() || target < 1 || target > 65535 || !winsock_ || window_ == nullptr) {
     return;  // nothing to connect to: the attempt ends without a word to the logic
   }
   auto attempt = std::make_shared<Attempt>();

@@ -10,10 +10,10 @@
 #include "runtime/Event.h"
 
 #ifdef _WIN32
-// windows.h makes two of the FTP client's step names macros (DeleteFile, SetCurrentDirectory:
-// their ...W functions). It comes first here, once, and the two names are its no more, so that
-// every file of the Windows build sees the same names whatever it includes after this.
-#include <windows.h>
+// windows.h makes two of the FTP client's step names macros (DeleteFile and SetCurrentDirectory
+// stand for their ...W functions). Where it came before this header they go here, so that the
+// steps keep their names in every file; a file that includes windows.h after this header and
+// names these steps drops them likewise.
 #undef DeleteFile
 #undef SetCurrentDirectory
 #endif

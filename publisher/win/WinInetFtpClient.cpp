@@ -11,6 +11,10 @@
 
 #include "WinInetCommon.h"
 
+// windows.h came after the port's header: the steps' names are no macros here (PublisherPorts.h).
+#undef DeleteFile
+#undef SetCurrentDirectory
+
 namespace telvira {
 
 namespace {

@@ -354,6 +354,9 @@ LRESULT CALLBACK WinInetTransfer::WindowProc(HWND hwnd, UINT message, WPARAM wPa
 
 void WinInetTransfer::Execute(const std::string& url) {
   if (executing_) return;  // one request at a time; the running one goes on
+  // Without its window nothing could be reported: no request starts (the next update tries
+  // again).
+  if (window_ == nullptr) return;
   if (request_) request_->CancelAndClose();
   request_.reset();
   body_.clear();

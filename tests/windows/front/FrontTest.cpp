@@ -3,9 +3,8 @@
 // close rules (close box, the session's end through WM_QUERYENDSESSION / WM_ENDSESSION), the
 // tick, the tray icon's hook, the about dialog, the single-instance flag and the autostart
 // check box's Run value.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <chrono>
 #include <cstdio>
@@ -50,8 +49,8 @@ class TestLogic : public zk::ProgramLogic, public zk::FormEvents {
   void Form_QueryUnload(bool& cancel, int unloadMode) override {
     record_.queryReasons.push_back(unloadMode);
     if (record_.askOnClose) {
-      record_.answers.push_back(
-          ports_.messages.Show("Die Anwendung ist noch aktiv! Abbrechen?", zk::kMsgYesNoQuestionNo));
+      record_.answers.push_back(ports_.messages.Show("Die Anwendung ist noch aktiv! Abbrechen?",
+                                                     zk::kMsgYesNoQuestionNo));
     }
     cancel = record_.cancelClose;
   }
@@ -132,8 +131,8 @@ std::string ReadSetting(const char* key) {
   wchar_t data[64] = {};
   DWORD size = sizeof data;
   const std::wstring path = L"Software\\VB and VBA Program Settings\\ZkFrontTest\\Test";
-  if (RegGetValueW(HKEY_CURRENT_USER, path.c_str(), Wide(key).c_str(), RRF_RT_REG_SZ, nullptr,
-                   data, &size) != ERROR_SUCCESS) {
+  if (RegGetValueW(HKEY_CURRENT_USER, path.c_str(), Wide(key).c_str(), RRF_RT_REG_SZ, nullptr, data,
+                   &size) != ERROR_SUCCESS) {
     return "<none>";
   }
   return Utf8(data);
@@ -240,6 +239,45 @@ TEST_F(FrontTest, SessionEndClosesWithReason2UnattendedAndStoresBeforeTheProcess
   EXPECT_EQ(front.Run(), 0);
 }
 
+// The session ends while a real message box waits for an answer: the box is answered so that
+// the program can end (Yes to the question), and the program's close request runs unattended.
+HWND g_dialog = nullptr;
+void CALLBACK EndSessionSoon(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  SendMessageW(g_dialog, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+}
+
+// Should nobody answer the box, the test does so after five seconds, with No.
+BOOL CALLBACK AnswerNo(HWND window, LPARAM) {
+  wchar_t name[16] = {};
+  GetClassNameW(window, name, 16);
+  if (window != g_dialog && std::wstring(name) == L"#32770" && GetDlgItem(window, IDNO)) {
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(window, IDNO)));
+  }
+  return TRUE;
+}
+void CALLBACK NobodyAnswered(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  EnumThreadWindows(GetCurrentThreadId(), AnswerNo, 0);
+}
+
+TEST_F(FrontTest, MessageBoxOpenAtTheSessionsEndIsAnsweredSoThatTheProgramCanEnd) {
+  zk::win::WinFront front(program);
+  front.Load();
+  g_dialog = front.Dialog();
+  const UINT_PTR timer = SetTimer(nullptr, 0, 200, EndSessionSoon);
+  ASSERT_NE(timer, 0u);
+  const UINT_PTR guard = SetTimer(nullptr, 0, 5000, NobodyAnswered);
+  const int answer =
+      front.Messages().Show("Die Anwendung ist noch aktiv! Abbrechen?", zk::kMsgYesNoQuestionNo);
+  KillTimer(nullptr, guard);
+  EXPECT_EQ(answer, zk::kAnswerYes);
+  EXPECT_EQ(record.queryReasons, std::vector<int>{2});
+  EXPECT_TRUE(front.Unloaded());
+  EXPECT_EQ(ReadSetting("Ende"), "2");
+}
+
 TEST_F(FrontTest, EndSessionAloneStillRunsTheUnloadAndStores) {
   zk::win::WinFront front(program);
   front.Load();
@@ -282,8 +320,9 @@ TEST_F(FrontTest, TrayIconsLeftPressReachesTheHookOnlyWhileHooked) {
   zk::win::WinFront front(program);
   front.Load();
   zk::DesktopPort& desktop = front.Desktop();
-  desktop.NotifyIconAdd(0, "Test – ein sehr langer Tooltip, der über dreiundsechzig Zeichen "
-                           "hinausgeht und gekürzt wird");
+  desktop.NotifyIconAdd(0,
+                        "Test – ein sehr langer Tooltip, der über dreiundsechzig Zeichen "
+                        "hinausgeht und gekürzt wird");
   EXPECT_TRUE(front.Desktop().HasIcon(0));
   EXPECT_EQ(front.Desktop().IconToolTip(0).size(), 63u);
   desktop.NotifyIconModify(0, "Neu");
@@ -314,7 +353,8 @@ TEST_F(FrontTest, AboutDialogShowsTheProgramAndItsButtonsOpenTheMakersPages) {
   EXPECT_TRUE(IsWindowVisible(about));
   EXPECT_EQ(Utf8(WindowText(about)), "Info über ZkFrontTest");
   const std::string text = Utf8(WindowText(GetDlgItem(about, ZK_IDC_INFO_LABEL0)));
-  EXPECT_EQ(text.rfind("ZkFrontTest (V1.2) – Ein Test des Fensters\r\n\r\nEin Programm von ", 0), 0u)
+  EXPECT_EQ(text.rfind("ZkFrontTest (V1.2) – Ein Test des Fensters\r\n\r\nEin Programm von ", 0),
+            0u)
       << text;
   EXPECT_EQ(Utf8(WindowText(GetDlgItem(about, ZK_IDC_INFO_BTN3))), "Fenster &schliessen");
   EXPECT_NE(SendDlgItemMessageW(about, ZK_IDC_INFO_IMAGE1, STM_GETIMAGE, IMAGE_BITMAP, 0), 0);
@@ -322,7 +362,7 @@ TEST_F(FrontTest, AboutDialogShowsTheProgramAndItsButtonsOpenTheMakersPages) {
   SendMessageW(GetDlgItem(about, ZK_IDC_INFO_BTN0), BM_CLICK, 0, 0);
   SendMessageW(GetDlgItem(about, ZK_IDC_INFO_BTN2), BM_CLICK, 0, 0);
   ASSERT_EQ(launcher.opened.size(), 2u);
-  EXPECT_EQ(launcher.opened[0], std::string(zk::maker::kAboutPage) + " 1");
+  EXPECT_EQ(launcher.opened[0], "http://" + std::string(zk::maker::kAboutPage) + " 1");
   EXPECT_EQ(launcher.opened[1], "http://" + std::string(zk::maker::kWebSite) + " 3");
 
   // Escape does not close it; a second opening shows the same dialog.

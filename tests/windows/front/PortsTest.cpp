@@ -1,9 +1,10 @@
 // The Win32 front's ports and bindings against the real Win32 (under Wine): the settings store
 // in the registry, the status bar's panels, and the bindings of the control models to dialog
 // controls, driven by the messages a user's action sends.
+#include <windows.h>
+// <windows.h> first: the common controls build on it.
 #include <commctrl.h>
 #include <gtest/gtest.h>
-#include <windows.h>
 
 #include <string>
 #include <vector>
@@ -308,6 +309,11 @@ TEST_F(BindingTest, ButtonClickRaisesItsEventAndTheControlFollowsTheModelsState)
   EXPECT_EQ(WindowText(button), L"&Jetzt aktualisieren");
   SendMessageW(button, BM_CLICK, 0, 0);
   EXPECT_EQ(clicks, 1);
+
+  model.SetToolTip("Hilfe – öffnen");
+  EXPECT_EQ(zk::win::ControlToolTip(button), L"Hilfe \u2013 \u00F6ffnen");
+  model.SetToolTip("");
+  EXPECT_EQ(zk::win::ControlToolTip(button), L"");
 
   model.SetEnabled(false);
   EXPECT_FALSE(IsWindowEnabled(button));

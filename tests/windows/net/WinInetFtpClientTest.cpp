@@ -45,12 +45,13 @@ class WinInetFtpClientTest : public ::testing::Test {
 
   // Uploads the local file as the publication does, on the FTP worker.
   std::shared_ptr<Outcome> Upload(const std::string& server, const std::string& password,
-                                  const std::string& remoteDir, const std::string& localFile = {}) {
+                                  const std::string& remoteDir, const std::string& localFile = {},
+                                  bool active = false, bool binary = true) {
     auto out = std::make_shared<Outcome>();
     const std::string local = localFile.empty() ? local_ : localFile;
     EXPECT_TRUE(worker_.Start([=](FtpClientPort& ftp) {
       SimpleFtpMod upload(ftp);
-      out->failed = upload.FtpSingleFileUpload(server, "tester", password, false, true, local,
+      out->failed = upload.FtpSingleFileUpload(server, "tester", password, active, binary, local,
                                                remoteDir, "netmeeting.txt", out->result);
       out->failure = ftp.LastFailure();
       out->done = true;
@@ -68,27 +69,64 @@ class WinInetFtpClientTest : public ::testing::Test {
   std::string local_;
 };
 
-TEST_F(WinInetFtpClientTest, TheUploadReplacesTheDocumentInOneStep) {
-  nettest::WriteFileBytes(root_ + "\\htdocs\\netmeeting.txt", "alt");
-  const auto out = Upload(Server(), "geheim", "htdocs");
-  ASSERT_TRUE(out->done);
-  EXPECT_FALSE(out->failed) << out->result;
-  EXPECT_EQ(out->result, "OK");
-  EXPECT_EQ(ReadFileBytes(root_ + "\\htdocs\\netmeeting.txt"),
-            "<a href='callto:203.0.113.5'>Anrufen</a>\r\n")
-      << "binary: the bytes as they are";
-  EXPECT_FALSE(nettest::FileExists(root_ + "\\htdocs\\.netmeeting.txt.part"));
-  // Stored under the temporary name, then renamed over the document.
-  const std::string log = CommandLog();
-  const auto stor = log.find("STOR .netmeeting.txt.part");
-  const auto rnfr = log.find("RNFR .netmeeting.txt.part");
-  const auto rnto = log.find("RNTO netmeeting.txt");
-  ASSERT_NE(stor, std::string::npos) << log;
-  ASSERT_NE(rnfr, std::string::npos) << log;
-  ASSERT_NE(rnto, std::string::npos) << log;
-  EXPECT_LT(stor, rnfr);
-  EXPECT_LT(rnfr, rnto);
-  EXPECT_EQ(log.find("STOR netmeeting.txt"), std::string::npos) << "never stored in place";
+std::string AllByteValues() {
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+  return bytes;
+}
+
+TEST_F(WinInetFtpClientTest, TheUploadReplacesTheDocumentInOneStepInEveryModeAndType) {
+  struct Case {
+    const char* name;
+    bool active;
+    bool binary;
+    std::string local;
+    std::string onServer;  // the server stores its own (LF) line ends in ASCII type
+    const char* dataCommand;
+    const char* typeCommand;
+  };
+  const std::string text = "[ConferenceShortcut]\r\nConfName = 203.0.113.5\r\n";
+  const std::string textOnServer = "[ConferenceShortcut]\nConfName = 203.0.113.5\n";
+  const std::vector<Case> cases{
+      {"passive binary", false, true, AllByteValues(), AllByteValues(), "PASV", "TYPE I"},
+      {"active binary", true, true, AllByteValues(), AllByteValues(), "PORT", "TYPE I"},
+      {"passive ascii", false, false, text, textOnServer, "PASV", "TYPE A"},
+      {"active ascii", true, false, text, textOnServer, "PORT", "TYPE A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    nettest::WriteFileBytes(root_ + "\\htdocs\\netmeeting.txt", "alt");
+    nettest::WriteFileBytes(local_, c.local);
+    const std::size_t logStart = CommandLog().size();
+    const auto out = Upload(Server(), "geheim", "htdocs", local_, c.active, c.binary);
+    ASSERT_TRUE(out->done);
+    EXPECT_FALSE(out->failed) << out->result;
+    EXPECT_EQ(out->result, "OK");
+    EXPECT_EQ(ReadFileBytes(root_ + "\\htdocs\\netmeeting.txt"), c.onServer);
+    EXPECT_FALSE(nettest::FileExists(root_ + "\\htdocs\\.netmeeting.txt.part"));
+    // One login; stored under the temporary name, then renamed over the document.
+    const std::string log = CommandLog().substr(logStart);
+    const auto count = [&](const std::string& command) {
+      int n = 0;
+      for (auto at = log.find(command); at != std::string::npos; at = log.find(command, at + 1)) {
+        if (at == 0 || log[at - 1] == '\n') ++n;
+      }
+      return n;
+    };
+    EXPECT_EQ(count("USER tester"), 1) << log;
+    EXPECT_EQ(count("CWD htdocs"), 1) << log;
+    EXPECT_EQ(count(c.typeCommand), 1) << log;
+    EXPECT_EQ(count(c.dataCommand), 1) << log;
+    EXPECT_EQ(count("STOR .netmeeting.txt.part\n"), 1) << log;
+    EXPECT_EQ(count("STOR netmeeting.txt"), 0) << "never stored in place";
+    const auto stor = log.find("STOR .netmeeting.txt.part");
+    const auto rnfr = log.find("RNFR .netmeeting.txt.part\n");
+    const auto rnto = log.find("RNTO netmeeting.txt\n");
+    ASSERT_NE(rnfr, std::string::npos) << log;
+    ASSERT_NE(rnto, std::string::npos) << log;
+    EXPECT_LT(stor, rnfr);
+    EXPECT_LT(rnfr, rnto);
+  }
 }
 
 TEST_F(WinInetFtpClientTest, RefusalsGiveTheFailureTextWithTheServersReply) {
@@ -214,6 +252,33 @@ TEST_F(WinInetFtpClientTest, AbortFromAnotherThreadFailsTheRunningStepAndEveryLa
   EXPECT_FALSE(client.DeleteFile("x"));
   EXPECT_FALSE(client.Open(kFtpAgent));
   EXPECT_EQ(client.LastFailure(), InetFailure::kCancelled);
+}
+
+TEST_F(WinInetFtpClientTest, ASessionOverItsTimeLimitFailsAndIsNotUsedAgain) {
+  WinInetFtpClient client;
+  WinInetFtpClient::Timeouts limits;
+  limits.totalMs = 1000;
+  client.SetTimeouts(limits);
+  ASSERT_TRUE(client.Open(kFtpAgent));
+  FtpLogin login;
+  login.host = "127.0.0.1";
+  login.port = EnvPort("FTP_STALL_PORT");
+  login.user = "tester";
+  login.password = "geheim";
+  const auto start = std::chrono::steady_clock::now();
+  const bool ok = client.Connect(login) && client.SetCurrentDirectory("htdocs");
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(client.LastFailure(), InetFailure::kTimeout);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "not the server's 15 s";
+  EXPECT_FALSE(client.SetCurrentDirectory("htdocs"));
+  EXPECT_EQ(client.LastFailure(), InetFailure::kTimeout);
+  // A new session starts afresh.
+  ASSERT_TRUE(client.Open(kFtpAgent));
+  login.port = EnvPort("FTP_PORT");
+  EXPECT_TRUE(client.Connect(login));
+  EXPECT_TRUE(client.SetCurrentDirectory("htdocs"));
+  client.CloseConnection();
+  client.CloseInternet();
 }
 
 }  // namespace

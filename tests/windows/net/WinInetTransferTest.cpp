@@ -113,6 +113,49 @@ TEST_F(WinInetTransferTest, FailuresComeAsTheirKindsThroughTheMessageLoop) {
   }
 }
 
+TEST_F(WinInetTransferTest, HttpsChecksTheCertificateAgainstTheSystemsStoreBeforeSending) {
+  const auto https = [](const char* variable, const std::string& host) {
+    return "https://" + host + ":" + std::to_string(EnvPort(variable)) +
+           "/cgi-bin/tlv_tell_ip.pl?tlv2";
+  };
+  ASSERT_EQ(Run(https("ECHO_TLS_PORT", "localhost")), kInetStateResponseCompleted)
+      << EchoFailureLine(transfer_.LastFailure());
+  EXPECT_EQ(Body(), "203.0.113.5");
+
+  struct Case {
+    std::string url;
+    std::string line;
+    const char* log;  // the server's request log, which stays empty
+  };
+  const std::vector<Case> cases{
+      // The certificate holds the name localhost only.
+      {https("ECHO_TLS_PORT", "127.0.0.1"),
+       "12038: Zertifikat gilt nicht für diesen Namen (den Namen aus dem Zertifikat verwenden)",
+       nullptr},
+      {https("ECHO_TLS_SELF_PORT", "localhost"),
+       "12045: Zertifikat nicht vertrauenswürdig (PEM-Datei unter \"CaFile\" bzw. --ca-file "
+       "eintragen)",
+       "ECHO_TLS_SELF_LOG"},
+      // From https never back to plain http.
+      {https("ECHO_TLS_DOWNGRADE_PORT", "localhost"), "12156: Umleitung fehlgeschlagen", nullptr},
+  };
+  const std::string plainLog = nettest::WinePath(nettest::Env("ECHO_LOG"));
+  const std::string tlsLog = nettest::WinePath(nettest::Env("ECHO_TLS_LOG"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    const std::string plainBefore = nettest::ReadFileBytes(plainLog);
+    const std::string tlsBefore = nettest::ReadFileBytes(tlsLog);
+    states_.clear();
+    ASSERT_EQ(Run(c.url), kInetStateError);
+    EXPECT_EQ(EchoFailureLine(transfer_.LastFailure()), c.line);
+    EXPECT_EQ(nettest::ReadFileBytes(plainLog), plainBefore) << "nothing went over http";
+    EXPECT_EQ(nettest::ReadFileBytes(tlsLog), tlsBefore) << "no request after a failed check";
+    if (c.log != nullptr) {
+      EXPECT_EQ(nettest::ReadFileBytes(nettest::WinePath(nettest::Env(c.log))), "");
+    }
+  }
+}
+
 TEST_F(WinInetTransferTest, CancelEndsARequestThatIsNeverAnsweredAndNoEventFollows) {
   transfer_.Execute(EchoUrl(EnvPort("ECHO_STALL_PORT")));
   PumpFor(300ms);  // the request is sent and waits for the answer

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs one network test program of the Windows build under Wine inside a private network
-# namespace of its own, with the test servers it talks to:
+# Runs one network test program of the Windows build under Wine inside a private network and
+# mount namespace of its own, with the test servers it talks to:
 #   run_in_private_network.sh SOURCE_DIR WINE_RUN BASE_PREFIX TEST.exe [gtest options...]
 # SOURCE_DIR is the project's root (for tests/fixtures), WINE_RUN is scripts/wine-run, and
 # BASE_PREFIX the build tree's Wine prefix (made here at its first use). The prefix is copied for
@@ -18,7 +18,7 @@ if [ "${1:-}" != --inside ]; then
       WINEPREFIX=$base /usr/lib/wine/wineserver -w || true
     fi
   ) 9>"$base.lock"
-  exec unshare -n "$0" --inside "$src" "$wine_run" "$base" "$@"
+  exec unshare -n -m "$0" --inside "$src" "$wine_run" "$base" "$@"
 fi
 shift
 src=$1 wine_run=$2 base=$3 exe=$4
@@ -61,6 +61,36 @@ start ECHO_STALL_PORT echo_server.py --mode stall
 start ECHO_REDIRECT_PORT echo_server.py \
   --redirect-to "http://127.0.0.1:$ECHO_PORT/cgi-bin/tlv_tell_ip.pl?tlv2"
 start ECHO_LONG_PORT echo_server.py --body-length 3000
+
+# The same service over https. The test's own authority is the system's only trusted one here
+# (mounted over /etc/ssl/certs, where Wine takes the trusted root certificates from); its
+# certificate for localhost holds that name only, so that 127.0.0.1 does not match. Beside it a
+# server with a certificate of its own that nobody trusts, and one that redirects from https to
+# http.
+tls=$work/tls
+mkdir -p "$tls/trusted"
+ossl() { openssl "$@" >/dev/null 2>&1; }
+ec=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
+ossl req -x509 "${ec[@]}" -days 30 -subj "/CN=Netvira Test CA" -keyout "$tls/ca-key.pem" \
+  -out "$tls/ca.pem" -addext basicConstraints=critical,CA:TRUE \
+  -addext keyUsage=critical,keyCertSign,cRLSign
+ossl req "${ec[@]}" -subj /CN=localhost -keyout "$tls/localhost-key.pem" -out "$tls/localhost.csr"
+printf 'subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\n' >"$tls/localhost.ext"
+ossl x509 -req -in "$tls/localhost.csr" -CA "$tls/ca.pem" -CAkey "$tls/ca-key.pem" \
+  -CAcreateserial -out "$tls/localhost.pem" -extfile "$tls/localhost.ext" -days 30
+ossl req -x509 "${ec[@]}" -days 30 -subj /CN=localhost -keyout "$tls/self-key.pem" \
+  -out "$tls/self.pem" -addext subjectAltName=DNS:localhost
+cp "$tls/ca.pem" "$tls/trusted/ca-certificates.crt"
+mount --make-rprivate /
+mount --bind "$tls/trusted" /etc/ssl/certs
+export ECHO_TLS_LOG=$work/echo-tls.log ECHO_TLS_SELF_LOG=$work/echo-tls-self.log
+start ECHO_TLS_PORT echo_server.py --tls-cert "$tls/localhost.pem" \
+  --tls-key "$tls/localhost-key.pem" --request-log "$ECHO_TLS_LOG"
+start ECHO_TLS_SELF_PORT echo_server.py --tls-cert "$tls/self.pem" --tls-key "$tls/self-key.pem" \
+  --request-log "$ECHO_TLS_SELF_LOG"
+start ECHO_TLS_DOWNGRADE_PORT echo_server.py --tls-cert "$tls/localhost.pem" \
+  --tls-key "$tls/localhost-key.pem" \
+  --redirect-to "http://127.0.0.1:$ECHO_PORT/cgi-bin/tlv_tell_ip.pl?tlv2"
 
 # The FTP server (user tester, password geheim) with the folder htdocs, and one that stops
 # answering after the login.
