@@ -7,13 +7,11 @@
 #include <QLabel>
 #include <QLayout>
 #include <cstddef>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
 
-#include "EchoAnswer.h"
+#include "DesktopSettings.h"
 #include "IfAddrsAddressSource.h"
 #include "Program.h"
 #include "QtInetTransfer.h"
@@ -32,173 +30,6 @@
 
 namespace telvira::ui {
 namespace {
-
-constexpr char kServer[] = "--ftp-server";
-constexpr char kDirectory[] = "--ftp-dir";
-constexpr char kUser[] = "--ftp-user";
-constexpr char kPasswordFile[] = "--ftp-password-file";
-constexpr char kUpdate[] = "--update";
-constexpr char kAccess[] = "--access";
-constexpr char kLink[] = "--link";
-constexpr char kCaFile[] = "--ca-file";
-constexpr char kEchoUrl[] = "--echo-url";
-
-// The longest first line a password file may have. A file that holds no line end that soon
-// (a device such as /dev/zero, a binary file) is no password file, and reading it whole could
-// take all the memory there is.
-constexpr std::size_t kMaxPasswordLine = 4096;
-
-enum class FirstLine { kRead, kUnreadable, kTooLong };
-
-// The first line of the file, without its line end (LF or CR LF).
-FirstLine ReadFirstLine(const std::string& path, std::string& line) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return FirstLine::kUnreadable;
-  line.clear();
-  char c = 0;
-  while (file.get(c) && c != '\n') {
-    // One byte more than the longest line may be its CR.
-    if (line.size() > kMaxPasswordLine) return FirstLine::kTooLong;
-    line += c;
-  }
-  if (file.bad() || (file.fail() && !file.eof())) return FirstLine::kUnreadable;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line.size() > kMaxPasswordLine ? FirstLine::kTooLong : FirstLine::kRead;
-}
-
-// The position of value among the two choices, or -1.
-int Choice(const std::string& value, const char* first, const char* second) {
-  if (value == first) return 0;
-  if (value == second) return 1;
-  return -1;
-}
-
-}  // namespace
-
-std::vector<zk::ValueOption> CommandLineOptions() {
-  return {
-      {kServer, "NAME",
-       "Name des FTP-Servers, davor ggf. ftps:// (FTP mit TLS) oder sftp:// (SSH), dahinter "
-       "ggf. :PORT"},
-      {kDirectory, "VERZ", "FTP-Verzeichnis (leer: das Startverzeichnis)"},
-      {kUser, "NAME", "FTP-Benutzername"},
-      {kPasswordFile, "DATEI", "FTP-Passwort aus der ersten Zeile dieser Datei"},
-      {kUpdate, "auto|timer", "IP-Update automatisch bei jeder Änderung oder alle 30 s"},
-      {kAccess, "einwahl|router", "Internetzugang über Einwahl oder (DSL-)Router"},
-      {kLink, "cnf|txt", "Link auf .CNF-Datei oder SSI auf .TXT-Datei"},
-      {kEchoUrl, "URL",
-       "Adresse des IP-Echo-Dienstes (http:// oder https://), der die IP als Text antwortet"},
-      {kCaFile, "DATEI",
-       "weitere vertrauenswürdige Zertifikate (PEM) für FTPS und den IP-Echo-Dienst"},
-  };
-}
-
-bool ReadCommandLineSettings(const std::map<std::string, std::string>& values,
-                             CommandLineSettings& settings, std::string& error) {
-  for (const auto& [name, value] : values) {
-    if ((name == kServer || name == kDirectory || name == kUser) &&
-        value.find('\t') != std::string::npos) {
-      error = std::string("Der Wert f\u00FCr ") + name +
-              " enth\u00E4lt ein Tabulatorzeichen; das ist in den FTP-Angaben nicht erlaubt.";
-      return false;
-    }
-    if (name == kServer) {
-      settings.ftpFields[0] = value;
-    } else if (name == kDirectory) {
-      settings.ftpFields[1] = value;
-    } else if (name == kUser) {
-      settings.ftpFields[2] = value;
-    } else if (name == kPasswordFile) {
-      std::string password;
-      switch (ReadFirstLine(value, password)) {
-        case FirstLine::kRead:
-          break;
-        case FirstLine::kUnreadable:
-          error = "Die Passwortdatei \u201E" + value + "\u201C kann nicht gelesen werden.";
-          return false;
-        case FirstLine::kTooLong:
-          error = "Die erste Zeile der Passwortdatei \u201E" + value +
-                  "\u201C ist l\u00E4nger als " + std::to_string(kMaxPasswordLine) + " Bytes.";
-          return false;
-      }
-      if (password.find('\t') != std::string::npos) {
-        error = "Das Passwort in \u201E" + value +
-                "\u201C enth\u00E4lt ein Tabulatorzeichen; das ist nicht erlaubt.";
-        return false;
-      }
-      settings.ftpFields[3] = password;
-    } else if (name == kEchoUrl) {
-      if (!value.empty() && CheckedEchoUrl(value).empty()) {
-        error =
-            "\u201E" + value + "\u201C ist keine http- oder https-Adresse f\u00FCr " + name + ".";
-        return false;
-      }
-      settings.echoUrl = value;
-    } else if (name == kCaFile) {
-      std::error_code ec;
-      const std::filesystem::path path =
-          value.empty() ? std::filesystem::path() : std::filesystem::absolute(value, ec);
-      if (!value.empty() &&
-          (ec || !std::ifstream(path).good() || !std::filesystem::is_regular_file(path, ec))) {
-        error = "Die Zertifikatsdatei \u201E" + value + "\u201C kann nicht gelesen werden.";
-        return false;
-      }
-      settings.caFile = path.string();
-    } else {
-      int* target = nullptr;
-      int choice = -1;
-      if (name == kUpdate) {
-        target = &settings.updateType;
-        choice = Choice(value, "auto", "timer");
-      } else if (name == kAccess) {
-        target = &settings.accessType;
-        choice = Choice(value, "einwahl", "router");
-      } else if (name == kLink) {
-        target = &settings.linkType;
-        choice = Choice(value, "cnf", "txt");
-      }
-      if (target == nullptr) continue;
-      if (choice < 0) {
-        error = "Unbekannter Wert \u201E" + value + "\u201C f\u00FCr " + name + ".";
-        return false;
-      }
-      *target = choice;
-    }
-  }
-  return true;
-}
-
-void ApplyCommandLineSettings(Main& main, const CommandLineSettings& settings) {
-  for (const auto& [index, text] : settings.ftpFields) {
-    main.FtpTB.at(static_cast<std::size_t>(index)).SetText(text);
-  }
-  if (settings.updateType >= 0) main.UpdateTypOpt.Select(settings.updateType);
-  if (settings.accessType >= 0) main.AccessTypOpt.Select(settings.accessType);
-  if (settings.linkType >= 0) main.LinkTypOpt.Select(settings.linkType);
-  if (settings.echoUrl) main.SetEchoUrl(*settings.echoUrl);
-  if (settings.caFile) main.SetCaFile(*settings.caFile);
-}
-
-namespace {
-
-zk::CommandLineSpec CommandLineOfTelvira() {
-  zk::CommandLineSpec spec;
-  spec.command = "telvira";
-  spec.title = kProgramName;
-  spec.version = kProgramVersion;
-  spec.summary =
-      "Hält den Anruf-Link Ihrer Homepage aktuell: ermittelt die öffentliche IP-Adresse dieses "
-      "PCs\n(über die Netzwerkkarten oder einen IP-Echo-Dienst hinter einem Router) und lädt "
-      "sie per FTP\nauf Ihren Web-Space, alle 30 Sekunden oder bei jeder Änderung.";
-  spec.headlessHelp =
-      "ohne Fenster auf der Konsole laufen (gespeicherte Einstellungen; Statustexte auf der "
-      "Standardausgabe, Meldungen auf der Standardfehlerausgabe; Ende mit SIGTERM oder Strg+C)";
-  spec.valueOptions = CommandLineOptions();
-  spec.moreHelp = {{"/AUTOSTART",
-                    "beim Anmelden gestartet: mit vollständigen Login-Angaben "
-                    "gleich in den Infobereich"}};
-  return spec;
-}
 
 // The publisher's logic with its network: the real ports unless a test gives its own.
 class TelviraLogic : public zk::ProgramLogic {
@@ -235,8 +66,8 @@ class TelviraLogic : public zk::ProgramLogic {
     if (kind_ == zk::FrontKind::kConsole && !main_.LoginDataComplete()) {
       messages_.Show(std::string("Es sind keine FTP-Angaben gespeichert. Bitte im Fenster "
                                  "eintragen oder beim Start mit ") +
-                         kServer + ", " + kUser + " und " + kPasswordFile + " angeben (" +
-                         "telvira --help).",
+                         kServerOption + ", " + kUserOption + " und " + kPasswordFileOption +
+                         " angeben (" + "telvira --help).",
                      zk::kMsgOkExclamation);
     }
   }
@@ -329,7 +160,7 @@ class TelviraForm : public zk::WindowForm {
 }  // namespace
 
 TelviraProgram::TelviraProgram(NetworkPorts network)
-    : spec_(CommandLineOfTelvira()), network_(network) {}
+    : spec_(TelviraCommandLine()), network_(network) {}
 
 bool TelviraProgram::ReadOptions(const zk::CommandLine& line, std::string& error) {
   // From here on the process holds the login's password: no core dump may carry it (and no
@@ -341,12 +172,7 @@ bool TelviraProgram::ReadOptions(const zk::CommandLine& line, std::string& error
 }
 
 zk::DesktopSettings TelviraProgram::Desktop() const {
-  zk::DesktopSettings settings;
-  settings.description = "Internet-Anrufe per Netmeeting von Ihrer Homepage";
-  settings.iconFile = "telvira.png";
-  settings.trayShows = zk::TrayShows::kEveryAction;  // any mouse action brings the window back
-  settings.consoleStatusLines = true;
-  return settings;
+  return TelviraDesktopSettings();
 }
 
 std::unique_ptr<zk::ProgramLogic> TelviraProgram::MakeLogic(const zk::FrontPorts& ports) {

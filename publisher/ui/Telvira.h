@@ -8,14 +8,13 @@
 // report is not asked (nobody could write the mail there), a missing login is said at the
 // start, and the end is written as a line.
 //
-// The program's options on the command line set the login and the choices as if they had been
-// entered in the window (and, like those, are stored at the end); both flavours take them.
-#include <map>
+// The program's options on the command line (program/CommandLineSettings.h, shared with the
+// Windows program) set the login and the choices as if they had been entered in the window (and,
+// like those, are stored at the end); both flavours take them.
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
+#include "CommandLineSettings.h"
 #include "Main.h"
 #include "front/Program.h"
 
@@ -24,30 +23,6 @@ class Main;
 }
 
 namespace telvira::ui {
-
-// The program's own options on the command line.
-std::vector<zk::ValueOption> CommandLineOptions();
-
-// What the options ask for, checked: nothing set is left as stored.
-struct CommandLineSettings {
-  std::map<int, std::string> ftpFields;  // index into Main::FtpTB
-  int updateType = -1;                   // 0 automatic, 1 timer
-  int accessType = -1;                   // 0 dial-in, 1 router
-  int linkType = -1;                     // 0 .CNF link, 1 .TXT include
-  std::optional<std::string> echoUrl;    // the echo service's address ("": the built-in one)
-  std::optional<std::string> caFile;     // extra trusted certificates, an absolute path
-};
-
-// Reads the option values (the password from the file the option names: its first line, of
-// at most 4096 bytes). Returns false with a German error text when a value does not fit: a TAB
-// in a login field, an echo address that is no http or https address, a certificate file that
-// cannot be read.
-bool ReadCommandLineSettings(const std::map<std::string, std::string>& values,
-                             CommandLineSettings& settings, std::string& error);
-
-// Puts the settings into the controls, as the user would (after the start-up, which loaded
-// the stored ones).
-void ApplyCommandLineSettings(Main& main, const CommandLineSettings& settings);
 
 // The publisher's network ports; null: the real ones (Qt network, the FTP worker on libcurl,
 // getifaddrs). A test gives fakes.
