@@ -24,10 +24,13 @@ std::string SettingsFilePath(const std::string& appFolder, const std::string& co
   if (configFolder.empty()) {
     return zk::AddBackslash(appFolder) + kSettingsFileName;  // nowhere better to go
   }
-  const std::filesystem::path dir = std::filesystem::path(configFolder) / kAppTitle;
+  // The folder is UTF-8 text (a plain std::string would be read in the ANSI code page on Windows).
+  const std::filesystem::path dir =
+      std::filesystem::path(std::u8string(configFolder.begin(), configFolder.end())) / kAppTitle;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);  // a failure shows later as unsaved settings
-  return (dir / kSettingsFileName).string();
+  const std::u8string file = (dir / kSettingsFileName).u8string();
+  return std::string(file.begin(), file.end());
 }
 
 std::array<std::int32_t, kIntervalCount> IntervalSeconds() {
