@@ -2,13 +2,12 @@
 // changes.
 #include "Settings.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "Form1.h"
+#include "ZKSAMMLUNG/FileExists.h"
 #include "ZKSAMMLUNG/Profile.h"
 #include "ZKSAMMLUNG2DIVFU/Paths.h"
 #include "ZKSAMMLUNG2DIVFU/Text.h"
@@ -18,7 +17,7 @@
 namespace hostorix {
 
 std::string SettingsFilePath(const std::string& appFolder, const std::string& configFolder) {
-  if (!appFolder.empty() && ::access(appFolder.c_str(), W_OK) == 0) {
+  if (zk::FolderAcceptsFiles(appFolder)) {
     return zk::AddBackslash(appFolder) + kSettingsFileName;
   }
   if (configFolder.empty()) {

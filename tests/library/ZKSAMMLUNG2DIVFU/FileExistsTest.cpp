@@ -88,6 +88,21 @@ TEST_F(FileExistsTest, WildcardsInTheLastPart) {
   for (const auto& [path, expected] : cases) EXPECT_EQ(FileExists(path), expected) << path;
 }
 
+// A folder takes new files when one can be made there; the probe leaves nothing behind.
+TEST_F(FileExistsTest, FolderAcceptsFilesWhereOneCanBeMade) {
+  const auto before = std::distance(std::filesystem::directory_iterator(dir.Path()),
+                                    std::filesystem::directory_iterator());
+  EXPECT_TRUE(FolderAcceptsFiles(dir / "folder"));
+  EXPECT_TRUE(FolderAcceptsFiles(dir / "folder\\"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path() / "folder"));
+  EXPECT_FALSE(FolderAcceptsFiles(dir / "no-such-folder"));
+  EXPECT_FALSE(FolderAcceptsFiles(dir / "hilfe.htm"));  // a file, no folder
+  EXPECT_FALSE(FolderAcceptsFiles(""));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                          std::filesystem::directory_iterator()),
+            before);
+}
+
 TEST_F(FileExistsTest, RelativePathsAgainstTheCurrentFolder) {
   const auto before = std::filesystem::current_path();
   std::filesystem::current_path(dir.Path());
