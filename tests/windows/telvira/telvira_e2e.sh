@@ -3,7 +3,7 @@
 #   telvira_e2e.sh TELVIRA_EXE HELPER_EXE WINE_PREFIX SOURCE_DIR
 #
 # In a private network namespace (its own loopback, the FTP server on port 21) with a display of
-# its own (Xvfb) and its own copy of the build tree's Wine prefix (so that its wineserver runs
+# its own (Xvfb, openbox) and its own copy of the build tree's Wine prefix (so that its wineserver runs
 # inside the namespace):
 #  1. Behind a router: the settings in the prefix's registry (HKCU\Software\VB and VBA Program
 #     Settings\Telvira\Common: router mode, the echo service, the scrambled login),
@@ -57,6 +57,14 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+
+# A window manager: without one Wine waits two seconds for every window it hides.
+openbox >/dev/null 2>&1 &
+servers+=($!)
+for ((i = 0; i < 50; i++)); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
 
 cp -a "$template" "$work/prefix"
 export WINEPREFIX=$work/prefix
