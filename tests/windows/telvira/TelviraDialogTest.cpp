@@ -16,6 +16,7 @@
 #include "TelviraWin.h"
 #include "win/WinBindings.h"
 #include "win/WinFront.h"
+#include "win/WinPorts.h"
 
 namespace telvira::win {
 namespace {
@@ -206,6 +207,29 @@ TEST_F(TelviraDialogTest, ClicksAndTypingReachTheLogicAndItsChangesShowInTheCont
   EXPECT_EQ(m.FtpTB[3].Text(), "gehe\u00EFm");
   m.FtpTB[2].SetText("anna");
   EXPECT_EQ(Utf8(WindowText(Item(IDC_FTPTB_2))), "anna");
+}
+
+// Alt and the underlined letter, as the dialog manager takes them from the message loop.
+void PressAlt(HWND dialog, wchar_t letter) {
+  HWND focus = GetFocus();
+  PostMessageW(focus != nullptr ? focus : dialog, WM_SYSCHAR, letter, 1 << 29);
+  zk::win::WinEventPump pump;
+  for (int i = 0; i < 5; ++i) pump.DoEvents();
+}
+
+TEST_F(TelviraDialogTest, TheUnderlinedLettersWorkTheirControls) {
+  Start();
+  Main& m = main();
+  m.UpdateTypOpt.Select(1);
+  PressAlt(dialog, L'u');
+  EXPECT_TRUE(m.UpdateTypOpt.Value(0)) << "A&utomatisch";
+  PressAlt(dialog, L't');
+  EXPECT_TRUE(m.LinkTypOpt.Value(1)) << "SSI auf .&TXT-Datei";
+  PressAlt(dialog, L'c');
+  EXPECT_TRUE(m.LinkTypOpt.Value(0)) << "Link auf .&CNF-Datei";
+  PressAlt(dialog, L'e');
+  ASSERT_EQ(messages.shown.size(), 1u) << "&Ende";
+  EXPECT_EQ(messages.shown[0].rfind("292 ", 0), 0u) << messages.shown[0];
 }
 
 TEST_F(TelviraDialogTest, TheButtonsRunTheirCommands) {
