@@ -3,12 +3,12 @@
 #   telvira_e2e.sh TELVIRA_EXE HELPER_EXE WINE_PREFIX SOURCE_DIR
 #
 # In a private network namespace (its own loopback, the FTP server on port 21) with a display of
-# its own (Xvfb, openbox) and its own copy of the build tree's Wine prefix (so that its wineserver runs
-# inside the namespace):
+# its own (Xvfb, openbox) and its own copy of the build tree's Wine prefix (so that its wineserver
+# runs inside the namespace):
 #  1. Behind a router: the settings in the prefix's registry (HKCU\Software\VB and VBA Program
 #     Settings\Telvira\Common: router mode, the echo service, the scrambled login),
-#     telvira.exe /AUTOSTART --update timer goes to the notification area at once, asks the echo
-#     service and publishes the call-link document with its address on the FTP server. The end
+#     telvira.exe /AUTOSTART --update timer --ftp-password-file ... goes to the notification area
+#     at once, asks the echo service and publishes the call-link document with its address on the FTP server. The end
 #     of the session (WM_QUERYENDSESSION, WM_ENDSESSION) stores the settings: the timer mode and
 #     the password of the options (the password from a file whose folder has letters beyond
 #     ASCII) are in the registry afterwards. A wrong option value ends the start with code 2.
