@@ -22,6 +22,11 @@ bool ResetFileAttributes(const std::string& path);
 // Deletes the file; false when that fails.
 bool RemoveFile(const std::string& path);
 
+// True when new files can be made in the folder. Linux: the folder's write permission
+// (access W_OK). Windows, where a folder's read-only attribute says nothing about that: a file
+// is made there and deleted again.
+bool FolderAcceptsFiles(const std::string& folder);
+
 // Adds 1 to the counter; at 2147483647 it throws std::overflow_error and leaves it unchanged.
 void Increment(std::int32_t& counter);
 

@@ -37,7 +37,11 @@ bool HasScheme(std::string_view target) {
   if (target.empty() || !IsAsciiAlpha(target.front())) return false;
   for (std::size_t i = 1; i < target.size(); ++i) {
     const char c = target[i];
+#ifdef _WIN32
+    if (c == ':') return i > 1;  // "C:" is a drive, not a scheme
+#else
     if (c == ':') return true;
+#endif
     if (!IsAsciiAlpha(c) && !IsAsciiDigit(c) && c != '+' && c != '-' && c != '.') return false;
   }
   return false;
@@ -85,7 +89,11 @@ std::string ShellTargetUrl(const std::string& target) {
     const DWORD n = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
     std::wstring full(n, L'\0');
     const DWORD got = n == 0 ? 0 : ::GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
-    if (got > 0 && got < n) return Utf8Of(std::wstring_view(full.data(), got));
+    if (got > 0 && got < n) {
+      std::string path = Utf8Of(std::wstring_view(full.data(), got));
+      for (char& c : path) c = c == '/' ? '\\' : c;  // one kind of separator
+      return path;
+    }
   }
 #else
   struct stat st {};

@@ -52,6 +52,7 @@ std::string AppFolder() {
 
 std::string AppExePath() {
   const std::string file = RunningProgramFile();
+  if (file.empty()) return {};  // the program file is unknown
   const auto slash = file.rfind(kPathSeparator);
   std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
 #ifdef _WIN32

@@ -1,5 +1,11 @@
 #include "App.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "runtime/win/WideText.h"
+#endif
+
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -30,10 +36,22 @@ ProcessApplication::ProcessApplication(std::string title, AppVersion version,
       folders_(std::move(folders)) {}
 
 std::string ProcessApplication::ExePath() const {
+#ifdef _WIN32
+  // The program file as the system started it (long paths included).
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return {};
+    if (n < path.size()) return Utf8Of(std::wstring_view(path.data(), n));
+    if (path.size() >= 32768) return {};
+    path.resize(path.size() * 2);
+  }
+#else
   std::error_code ec;
   auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return {};
   return p.string();
+#endif
 }
 
 }  // namespace zk

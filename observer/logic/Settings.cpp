@@ -2,13 +2,12 @@
 // changes.
 #include "Settings.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "Form1.h"
+#include "ZKSAMMLUNG/FileExists.h"
 #include "ZKSAMMLUNG/Profile.h"
 #include "ZKSAMMLUNG2DIVFU/Paths.h"
 #include "ZKSAMMLUNG2DIVFU/Text.h"
@@ -18,16 +17,19 @@
 namespace hostorix {
 
 std::string SettingsFilePath(const std::string& appFolder, const std::string& configFolder) {
-  if (!appFolder.empty() && ::access(appFolder.c_str(), W_OK) == 0) {
+  if (zk::FolderAcceptsFiles(appFolder)) {
     return zk::AddBackslash(appFolder) + kSettingsFileName;
   }
   if (configFolder.empty()) {
     return zk::AddBackslash(appFolder) + kSettingsFileName;  // nowhere better to go
   }
-  const std::filesystem::path dir = std::filesystem::path(configFolder) / kAppTitle;
+  // The folder is UTF-8 text (a plain std::string would be read in the ANSI code page on Windows).
+  const std::filesystem::path dir =
+      std::filesystem::path(std::u8string(configFolder.begin(), configFolder.end())) / kAppTitle;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);  // a failure shows later as unsaved settings
-  return (dir / kSettingsFileName).string();
+  const std::u8string file = (dir / kSettingsFileName).u8string();
+  return std::string(file.begin(), file.end());
 }
 
 std::array<std::int32_t, kIntervalCount> IntervalSeconds() {

@@ -2,6 +2,7 @@
 // Test helpers that work alike on Linux and on Windows: a fresh temporary folder and an
 // environment variable for one scope.
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <random>
@@ -47,6 +48,15 @@ inline void SetEnvironment(const char* name, const std::optional<std::string>& v
   } else {
     ::unsetenv(name);
   }
+#endif
+}
+
+// Makes the C library read TZ again.
+inline void ReadTimeZone() {
+#ifdef _WIN32
+  ::_tzset();
+#else
+  ::tzset();
 #endif
 }
 

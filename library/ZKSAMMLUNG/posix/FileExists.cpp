@@ -81,4 +81,8 @@ bool ResetFileAttributes(const std::string& path) {
 
 bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
+bool FolderAcceptsFiles(const std::string& folder) {
+  return !folder.empty() && ::access(folder.c_str(), W_OK) == 0;
+}
+
 }  // namespace zk

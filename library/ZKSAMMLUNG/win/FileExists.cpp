@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "runtime/win/WideText.h"
 
 namespace zk {
@@ -37,5 +39,18 @@ bool ResetFileAttributes(const std::string& path) {
 }
 
 bool RemoveFile(const std::string& path) { return ::DeleteFileW(WideOf(path).c_str()) != 0; }
+
+bool FolderAcceptsFiles(const std::string& folder) {
+  if (folder.empty()) return false;
+  std::string probe = folder;
+  if (probe.back() != '\\' && probe.back() != '/') probe.push_back('\\');
+  probe += ".write-probe-" + std::to_string(::GetCurrentProcessId());
+  // Deleted when closed: nothing of it stays.
+  const HANDLE file = ::CreateFileW(WideOf(probe).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  ::CloseHandle(file);
+  return true;
+}
 
 }  // namespace zk

@@ -39,8 +39,11 @@ std::string ReadProfileValue(const std::string& file, const std::string& section
 
 void WriteProfileValue(const std::string& file, const std::string& section, const std::string& key,
                        const std::string& value) {
+  // No more than a read can give back: longer values are stored cut (the system's function
+  // also fails on them in some realisations).
+  const std::string stored = OneLine(Ansi(value)).substr(0, kBufferChars - 1);
   ::WritePrivateProfileStringA(OneLine(Ansi(section)).c_str(), OneLine(Ansi(key)).c_str(),
-                               OneLine(Ansi(value)).c_str(), Ansi(file).c_str());
+                               stored.c_str(), Ansi(file).c_str());
 }
 
 }  // namespace zk

@@ -1,8 +1,9 @@
 // The journal's file on Windows. Every handle shares delete access (FILE_SHARE_DELETE), so that
 // the running program can rename its journal while it holds it and either side can delete it
-// while the other still has it open. The lock is LockFileEx on one byte far beyond the data:
-// a lock on Windows keeps other handles from reading what it covers, and a reader must still
-// read the journal of a run that is gone.
+// while the other still has it open; and no handle asks for delete access itself, so that
+// any other program (an editor, a copy) may open the journal for reading meanwhile. The lock is
+// LockFileEx on one byte far beyond the data: a lock on Windows keeps other handles from reading
+// what it covers, and a reader must still read the journal of a run that is gone.
 #include "JournalFile.h"
 
 #include <windows.h>
@@ -76,7 +77,7 @@ std::vector<std::string> ListNames(const std::string& folder) {
 }
 
 FileId CreateNew(const std::string& path, std::error_code& error) {
-  const HANDLE file = ::CreateFileW(zk::WideOf(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+  const HANDLE file = ::CreateFileW(zk::WideOf(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                     kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   error = file == INVALID_HANDLE_VALUE ? LastError() : std::error_code();
   return Id(file);
@@ -132,9 +133,9 @@ std::error_code Rename(const std::string& from, const std::string& to) {
 void Remove(const std::string& path) { ::DeleteFileW(zk::WideOf(path).c_str()); }
 
 FileId OpenAbandoned(const std::string& path) {
-  const HANDLE file = ::CreateFileW(zk::WideOf(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                                    kShareAll, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const HANDLE file =
+      ::CreateFileW(zk::WideOf(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return kNoFile;
   // A journal that another start recovered and deleted in the meantime is deleted, not gone,
   // as long as this handle is open: it is not taken again.

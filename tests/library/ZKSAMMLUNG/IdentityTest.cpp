@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
 
 #include <cstdio>
 #include <ctime>
@@ -71,6 +75,22 @@ TEST(WindowsVersion, KernelReleaseTextsOfAnyShapeGiveTheirLeadingNumbers) {
   for (const auto& c : cases) EXPECT_EQ(ParseKernelRelease(c.release), c.expected) << c.release;
 }
 
+#ifdef _WIN32
+// The system's version record, asked directly, packed as the platform packs it.
+TEST(WindowsVersion, NumberAndTextAreTheSystemsVersionRecord) {
+  OSVERSIONINFOA info{};
+  info.dwOSVersionInfoSize = 148;
+  ASSERT_TRUE(::GetVersionExA(&info));
+  ASSERT_EQ(info.dwPlatformId, static_cast<DWORD>(VER_PLATFORM_WIN32_NT));
+  const std::uint32_t expected = (info.dwMajorVersion & 0xFF) << 24 |
+                                 (info.dwMinorVersion & 0xFF) << 16 | (info.dwBuildNumber & 0xFFFF);
+  EXPECT_EQ(static_cast<std::uint32_t>(WindowsVersionNumber()), expected);
+  EXPECT_EQ(WindowsVersionText(), std::to_string(info.dwMajorVersion) + "." +
+                                      std::to_string(info.dwMinorVersion) + "." +
+                                      std::to_string(info.dwBuildNumber & 0xFFFF));
+  EXPECT_GE(info.dwMajorVersion, 5u);  // a Windows of this century
+}
+#else
 // The running kernel's release, read the other way the kernel offers it.
 TEST(WindowsVersion, TextIsTheRunningKernelsRelease) {
   std::ifstream in("/proc/sys/kernel/osrelease");
@@ -83,6 +103,8 @@ TEST(WindowsVersion, TextIsTheRunningKernelsRelease) {
       << release;
   EXPECT_EQ(VersionTextOf(WindowsVersionNumber()), WindowsVersionText());
 }
+
+#endif
 
 // Records the moves of a window in order.
 class RecordingForm : public FormPlacementPort {
@@ -142,9 +164,13 @@ TEST(Banners, PublisherNeverShowsThePartnersBanner) {
 class BannerByAgeTest : public ::testing::Test {
  protected:
   BannerByAgeTest() : tz_("TZ", std::string("CET-1CEST,M3.5.0,M10.5.0/3")), scopedApp_(app_) {
-    ::tzset();
+    test::ReadTimeZone();
     app_.title = "Hostorix";
+#ifdef _WIN32
+    app_.exePath = dir_ / "Hostorix.exe";
+#else
     app_.exePath = dir_ / "Hostorix";
+#endif
     test::WriteBytes(app_.exePath, "ELF");
     image1_.SetLeft(120);
     image1_.SetTop(240);
@@ -155,7 +181,7 @@ class BannerByAgeTest : public ::testing::Test {
     image2_.SetWidth(4400);
     image2_.SetHeight(800);
   }
-  ~BannerByAgeTest() override { ::tzset(); }
+  ~BannerByAgeTest() override { test::ReadTimeZone(); }
 
   // Gives the program file a change date daysBefore days before the clock's day, at the time
   // of day given.
@@ -167,10 +193,34 @@ class BannerByAgeTest : public ::testing::Test {
     tm.tm_hour = hour;
     tm.tm_min = minute;
     tm.tm_sec = second;
+#ifdef _WIN32
+    // The calendar of that local time, then the system's own time zone to the file's time.
+    const std::time_t normalised = ::_mkgmtime(&tm);
+    std::tm local{};
+    ASSERT_EQ(::gmtime_s(&local, &normalised), 0);
+    SYSTEMTIME wall{};
+    wall.wYear = static_cast<WORD>(local.tm_year + 1900);
+    wall.wMonth = static_cast<WORD>(local.tm_mon + 1);
+    wall.wDay = static_cast<WORD>(local.tm_mday);
+    wall.wHour = static_cast<WORD>(local.tm_hour);
+    wall.wMinute = static_cast<WORD>(local.tm_min);
+    wall.wSecond = static_cast<WORD>(local.tm_sec);
+    SYSTEMTIME utc{};
+    FILETIME when{};
+    ASSERT_TRUE(::TzSpecificLocalTimeToSystemTime(nullptr, &wall, &utc));
+    ASSERT_TRUE(::SystemTimeToFileTime(&utc, &when));
+    const HANDLE file =
+        ::CreateFileW(test::PathOf(app_.exePath).c_str(), FILE_WRITE_ATTRIBUTES,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(::SetFileTime(file, nullptr, nullptr, &when));
+    ::CloseHandle(file);
+#else
     tm.tm_isdst = -1;
     const std::time_t when = std::mktime(&tm);
     const timespec times[2] = {{when, 0}, {when, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, app_.exePath.c_str(), times, 0), 0);
+#endif
   }
 
   test::TempFolder dir_;

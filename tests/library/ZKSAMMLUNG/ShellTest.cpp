@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -40,8 +42,12 @@ class ScopedCurrentFolder {
 TEST(ShellTarget, WebHostsFilesAndLinksBecomeUrls) {
   test::TempFolder dir;
   fs::create_directories(dir / "Mein Ordner");
+#ifdef _WIN32
+  test::WriteBytes(dir / "Mein Ordner/hilfe ä%#.htm", "<html>");  // "?" and ":" are no name's
+#else
   test::WriteBytes(dir / "Mein Ordner/hilfe ä%#?.htm", "<html>");
   test::WriteBytes(dir / "Mein Ordner/mailto:x", "m");
+#endif
   test::WriteBytes(dir / "hilfe.htm", "<html>");
   test::WriteBytes(dir / "www.datei.htm", "<html>");
   const std::string folderUrl = "file://" + (dir / "Mein%20Ordner");
@@ -61,11 +67,19 @@ TEST(ShellTarget, WebHostsFilesAndLinksBecomeUrls) {
       // The bare-host rule is for what the programs pass on purpose; it wins over a file of
       // that name in the current folder.
       {"www.datei.htm", "http://www.datei.htm"},
+#ifdef _WIN32
+      // An existing file, absolute or relative, goes to the shell as its full path.
+      {dir / "Mein Ordner/hilfe ä%#.htm", dir / "Mein Ordner\\hilfe ä%#.htm"},
+      {"hilfe.htm", dir / "hilfe.htm"},
+      {"Mein Ordner", dir / "Mein Ordner"},
+      {"Mein Ordner/../hilfe.htm", dir / "hilfe.htm"},
+#else
       // An existing file, absolute or relative, becomes a file URL with its bytes encoded.
       {dir / "Mein Ordner/hilfe ä%#?.htm", folderUrl + "/hilfe%20%C3%A4%25%23%3F.htm"},
       {dir / "Mein Ordner/mailto:x", folderUrl + "/mailto%3Ax"},
       {"hilfe.htm", "file://" + (dir / "hilfe.htm")},
       {"Mein Ordner", folderUrl},
+#endif
       // Anything else goes to the handler as it is.
       {dir / "fehlt.htm", dir / "fehlt.htm"},
       {"brisolde.example", "brisolde.example"},
@@ -106,10 +120,17 @@ class ShowHelpTest : public ::testing::Test {
     fs::create_directories(dir_ / "Handbuch");
   }
   std::string Folder() const { return dir_ / "Programme/Mein Ordner"; }
+  // What the launcher gets for a help page: its full path on Windows, a file URL on Linux.
   std::string UrlOf(const std::string& path) const {
+#ifdef _WIN32
+    std::string full = path;
+    for (char& c : full) c = c == '/' ? '\\' : c;
+    return full;
+#else
     std::string url = "file://";
     for (const char c : path) url += c == ' ' ? std::string("%20") : std::string(1, c);
     return url;
+#endif
   }
 
   test::TempFolder dir_;
@@ -135,10 +156,12 @@ TEST_F(ShowHelpTest, FirstPageFoundOfPathHilfeIndex) {
        dir_ / "Handbuch/seite.htm",
        {"Handbuch/seite.htm", prog + "hilfe.htm"},
        "Handbuch/seite.htm"},
+#ifndef _WIN32
       {"hidden path",
        dir_ / "Handbuch/.seite.htm",
        {"Handbuch/.seite.htm", prog + "index.htm"},
        prog + "index.htm"},
+#endif
       {"path is a folder", dir_ / "Handbuch", {prog + "index.htm"}, prog + "index.htm"},
       {"hilfe.htm is a folder", "", {prog + "hilfe.htm/", prog + "index.htm"}, prog + "index.htm"},
   };
@@ -162,8 +185,15 @@ TEST_F(ShowHelpTest, FirstPageFoundOfPathHilfeIndex) {
 }
 
 TEST_F(ShowHelpTest, NoPageGivesOneMessageAndOpensNothing) {
+#ifdef _WIN32
+  test::WriteBytes(Folder() + "/hilfe.htm", "<html>");  // hidden: not a help page
+  ASSERT_TRUE(
+      ::SetFileAttributesW(test::PathOf(Folder() + "/hilfe.htm").c_str(), FILE_ATTRIBUTE_HIDDEN));
+  fs::create_directories(test::PathOf(Folder() + "/index.htm"));  // a folder
+#else
   test::WriteBytes(Folder() + "/.hilfe.htm", "<html>");  // hidden: not a help page
   fs::create_symlink(Folder() + "/gibt-es-nicht.htm", Folder() + "/index.htm");  // dangling
+#endif
   for (const bool confirm : {false, true}) {
     messages_.shown.clear();
     ShowHelp("", confirm, launcher_, messages_);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <system_error>
@@ -17,11 +21,13 @@ bool IsPresent(const std::string& path) {
   return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
 }
 
+#ifndef _WIN32
 mode_t ModeOf(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
   return st.st_mode;
 }
+#endif
 
 // The message of the error WriteStringToFile raises, or "" when it raises none.
 std::string FailureOf(const std::string& path, std::string_view content, int mode) {
@@ -55,6 +61,42 @@ TEST_F(FileWriterTest, WritesWindows1252BytesOnly) {
   }
 }
 
+#ifdef _WIN32
+TEST_F(FileWriterTest, ReplacesExistingFilesOfAnyKind) {
+  struct Case {
+    const char* what;
+    DWORD attributes;
+  };
+  const Case cases[] = {
+      {"ordinary", FILE_ATTRIBUTE_NORMAL},
+      {"read-only", FILE_ATTRIBUTE_READONLY},
+      {"hidden", FILE_ATTRIBUTE_HIDDEN},
+      {"system", FILE_ATTRIBUTE_SYSTEM},
+      {"hidden, system and read-only",
+       FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir / "netmeeting.cnf";
+    test::WriteBytes(path, "old content that is much longer than the new one");
+    ASSERT_TRUE(::SetFileAttributesW(test::PathOf(path).c_str(), c.attributes)) << c.what;
+    for (int mode : {0, 2, -1}) {  // every mode but 1 replaces
+      WriteStringToFile(path, "new", mode);
+      EXPECT_EQ(test::ReadBytes(path), "new") << c.what << " mode " << mode;
+    }
+    const DWORD now = ::GetFileAttributesW(test::PathOf(path).c_str());
+    EXPECT_EQ(now & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM), 0u)
+        << c.what;  // a new, normal file
+    EXPECT_FALSE(IsPresent(path + "(1)")) << c.what;
+  }
+  // A hidden file is not found, so mode 1 takes its name as free and replaces it.
+  const std::string hidden = dir / "bericht.rtf";
+  test::WriteBytes(hidden, "old");
+  ASSERT_TRUE(::SetFileAttributesW(test::PathOf(hidden).c_str(), FILE_ATTRIBUTE_HIDDEN));
+  WriteStringToFile(hidden, "new", 1);
+  EXPECT_EQ(test::ReadBytes(hidden), "new");
+  EXPECT_FALSE(IsPresent(dir / "bericht(1).rtf"));
+}
+#else
 TEST_F(FileWriterTest, ReplacesExistingFilesOfAnyKind) {
   struct Case {
     const char* what;
@@ -79,6 +121,8 @@ TEST_F(FileWriterTest, ReplacesExistingFilesOfAnyKind) {
     EXPECT_FALSE(IsPresent(path + "(1)")) << c.what;
   }
 }
+
+#endif
 
 TEST_F(FileWriterTest, ModeOneWritesUnderTheFirstFreeNumber) {
   const std::string report = dir / "bericht.rtf";
@@ -116,6 +160,7 @@ TEST_F(FileWriterTest, ModeOneNumbersNamesWithoutOrWithSeveralDots) {
   }
 }
 
+#ifndef _WIN32
 TEST_F(FileWriterTest, ModeOneOverAHiddenFileReplacesIt) {
   // A hidden file is not found, so mode 1 takes its name as free.
   const std::string path = dir / ".bericht.rtf";
@@ -124,13 +169,17 @@ TEST_F(FileWriterTest, ModeOneOverAHiddenFileReplacesIt) {
   EXPECT_EQ(test::ReadBytes(path), "new");
 }
 
+#endif
+
 TEST_F(FileWriterTest, MissingFolderIsRaisedWithPathAndReason) {
   const std::string path = dir / "no-such-folder/doc.txt";
   const std::string failure = FailureOf(path, "x", 0);
   EXPECT_NE(failure.find(path), std::string::npos) << failure;
+#ifndef _WIN32  // Windows words it its own way ("path not found")
   EXPECT_NE(failure.find(std::make_error_code(std::errc::no_such_file_or_directory).message()),
             std::string::npos)
       << failure;
+#endif
   EXPECT_NE(FailureOf(path, "x", 1), "");
 }
 
@@ -149,6 +198,7 @@ TEST_F(FileWriterTest, AFolderInTheWayIsNotRemoved) {
   EXPECT_EQ(test::ReadBytes(dir / "doc.txt/inside"), "keep");
 }
 
+#ifndef _WIN32
 TEST_F(FileWriterTest, ALinkAtThePathIsReplacedNotFollowed) {
   const std::string elsewhere = dir / "elsewhere.txt";
   test::WriteBytes(elsewhere, "precious");
@@ -206,6 +256,8 @@ TEST_F(FileWriterTest, ReadOnlyFileOfAnOrdinaryUserIsReplaced) {
     EXPECT_EQ(test::ReadBytes(path), "new");
   });
 }
+
+#endif
 
 }  // namespace
 }  // namespace zk

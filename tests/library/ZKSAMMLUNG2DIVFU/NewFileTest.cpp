@@ -1,16 +1,22 @@
 // Saving under a name of its own: the first free numbered name, claimed without replacing
 // anything, and nothing torn left behind when the write fails.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "TempFolder.h"
@@ -81,6 +87,60 @@ TEST(NewFile, TheCurrentFolderGivesABareName) {
   EXPECT_EQ(ReadBytes(dir / "log (2).rtf"), "b");
 }
 
+// The folder holds exactly the writers' files under the first free numbered names, each whole.
+void ExpectOneWholeFilePerWriter(const fs::path& folder, int writers, std::size_t size) {
+  std::set<std::string> names, contents, expectedNames, expectedContents;
+  for (const auto& [name, content] : Entries(folder)) {
+    names.insert(name);
+    contents.insert(content.substr(0, content.find('.')));
+    EXPECT_EQ(content.size(), size) << name;
+  }
+  for (int n = 1; n <= writers; ++n) {
+    expectedNames.insert(NumberedFileName(kStem, ".rtf", static_cast<unsigned>(n)));
+    expectedContents.insert("writer " + std::to_string(n - 1));
+  }
+  EXPECT_EQ(names, expectedNames);
+  EXPECT_EQ(contents, expectedContents);
+}
+
+// Threads of one program claim names as well as programs do: the claim is the file system's.
+TEST(NewFile, ThreadsRacingForOneNameEachKeepAFileOfTheirOwn) {
+  constexpr int kWriters = 8;
+  TempFolder dir;
+  std::atomic<int> ready{0};
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kWriters; ++i) {
+    threads.emplace_back([&, i] {
+      ++ready;
+      while (ready.load() < kWriters) std::this_thread::yield();  // all start together
+      try {
+        WriteNewFileSafely(dir.Path().string(), kStem, ".rtf",
+                           "writer " + std::to_string(i) + std::string(200000, '.'));
+      } catch (...) {
+        ++failures;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+  ExpectOneWholeFilePerWriter(dir.Path(), kWriters, std::string("writer 0").size() + 200000);
+}
+
+#ifdef _WIN32
+TEST(NewFile, AMissingFolderLeavesNothingBehindAndNamesThePath) {
+  TempFolder dir;
+  try {
+    WriteNewFileSafely(dir / "fehlt", kStem, ".rtf", "x");
+    ADD_FAILURE() << "no exception";
+  } catch (const std::system_error& e) {
+    EXPECT_EQ(e.code().value(), ERROR_PATH_NOT_FOUND);
+    EXPECT_NE(std::string(e.what()).find(dir / ("fehlt\\" + kStem + ".rtf")), std::string::npos)
+        << e.what();
+  }
+  EXPECT_TRUE(Entries(dir.Path()).empty());
+}
+#else
 TEST(NewFile, WritersRacingForOneNameEachKeepAFileOfTheirOwn) {
   constexpr int kWriters = 8;
   TempFolder dir;
@@ -164,6 +224,8 @@ TEST(NewFile, AFailedWriteLeavesNothingBehindAndNamesThePath) {
         << e.what();
   }
 }
+
+#endif
 
 }  // namespace
 }  // namespace zk::test

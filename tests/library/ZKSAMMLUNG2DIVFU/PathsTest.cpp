@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -10,6 +9,57 @@
 namespace zk {
 namespace {
 
+#ifdef _WIN32
+TEST(AddBackslash, AppendsTheSeparatorOnce) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "\\"},
+      {"\\", "\\"},
+      {"C:\\Programme\\Tools", "C:\\Programme\\Tools\\"},
+      {"C:\\Programme\\Tools\\", "C:\\Programme\\Tools\\"},
+      {"C:", "C:\\"},
+      {"rel", "rel\\"},
+      {"a/", "a/\\"},
+      {"Ordner mit Blanks", "Ordner mit Blanks\\"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(AddBackslash(in), out) << in;
+}
+
+TEST(AppPaths, FolderAndFileOfTheInstalledProgram) {
+  struct Case {
+    std::string exe, folder, exePath;
+  };
+  const Case cases[] = {
+      {"C:\\Programme\\Telvira\\telvira.exe", "C:\\Programme\\Telvira\\",
+       "C:\\Programme\\Telvira\\telvira.exe"},
+      {"C:\\Programme\\Mein Ordner\\Hostorix.EXE", "C:\\Programme\\Mein Ordner\\",
+       "C:\\Programme\\Mein Ordner\\Hostorix.exe"},  // the extension is always ".exe"
+      {"C:\\tool", "C:\\", "C:\\tool.exe"},
+      {"C:\\x.y\\tool.bin", "C:\\x.y\\", "C:\\x.y\\tool.exe"},
+      {"D:/Werkzeuge/telvira.exe", "D:\\Werkzeuge\\", "D:\\Werkzeuge\\telvira.exe"},
+      {"\\\\server\\share\\telvira.exe", "\\\\server\\share\\", "\\\\server\\share\\telvira.exe"},
+      {"", "", ""},
+      {"bare.exe", "", "bare.exe"},
+  };
+  fake::Application app;
+  fake::ScopedApp scoped(app);
+  for (const auto& c : cases) {
+    app.exePath = c.exe;
+    EXPECT_EQ(AppFolder(), c.folder) << c.exe;
+    EXPECT_EQ(AppExePath(), c.exePath) << c.exe;
+  }
+}
+
+TEST(AppPaths, NameTheProgramFileThatReallyRuns) {
+  // The default application asks the system: the file must exist and be this test program.
+  const std::string exe = AppExePath();
+  ASSERT_GT(exe.size(), 3u);
+  EXPECT_EQ(exe.substr(1, 2), ":\\") << exe;
+  EXPECT_TRUE(exe.ends_with("divfu_test.exe")) << exe;
+  const std::filesystem::path path = test::PathOf(exe);
+  EXPECT_TRUE(std::filesystem::is_regular_file(path)) << exe;
+  EXPECT_EQ(AppFolder(), test::TextOf(path.parent_path()) + "\\");
+}
+#else
 TEST(AddBackslash, AppendsTheSeparatorOnce) {
   const std::pair<std::string, std::string> cases[] = {
       {"", "/"},
@@ -75,6 +125,8 @@ TEST(AppPaths, ProgramReplacedWhileRunning) {
   app.exePath = odd;
   EXPECT_EQ(AppExePath(), odd);
 }
+
+#endif
 
 }  // namespace
 }  // namespace zk

@@ -1,12 +1,15 @@
 // The run's journal: its line format, the running program's journal with its lock, the start
 // that turns the journals of runs that are gone into their RTF logs, and Form1 between them.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "Journal.h"
+#include "JournalFile.h"
 #include "ObserverFixture.h"
 #include "RtfReader.h"
 
@@ -119,9 +122,8 @@ TEST(JournalFormat, ForeignHeadersAndBadLinesAreNotTaken) {
 class JournalFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "hostorix-journal-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
+    dir = zk::test::MakeTempFolder("hostorix-journal");
+    ASSERT_FALSE(dir.empty());
     journals = dir / "state" / "hostorix";
     work = dir / "work";
     home = dir / "home";
@@ -161,6 +163,7 @@ TEST_F(JournalFolderTest, TheRunningJournalIsPrivateLockedAndWrittenThrough) {
   EXPECT_EQ(path.parent_path(), journals);
   EXPECT_EQ(path.filename().string().rfind("run-20270105-030405-", 0), 0u) << path;
   EXPECT_EQ(path.extension(), ".journal");
+#ifndef _WIN32
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -168,6 +171,7 @@ TEST_F(JournalFolderTest, TheRunningJournalIsPrivateLockedAndWrittenThrough) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   ASSERT_EQ(::stat((dir / "state").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+#endif
 
   journal->Append(kT1, "eins", kColourBlack);
   journal->Append(kT2, "zwei\nzeilen", kColourBlue);
@@ -175,13 +179,15 @@ TEST_F(JournalFolderTest, TheRunningJournalIsPrivateLockedAndWrittenThrough) {
   JournalContent content = ParseJournal(ReadFile(path));
   EXPECT_TRUE(content.header);
   EXPECT_EQ(content.saveFolder, work.string());
+#ifdef _WIN32
+  EXPECT_EQ(content.pid, static_cast<long>(::_getpid()));
+#else
   EXPECT_EQ(content.pid, static_cast<long>(::getpid()));
+#endif
   EXPECT_EQ(content.lines, (std::vector<JournalEntry>{{kT1, kColourBlack, "eins"},
                                                       {kT2, kColourBlue, "zwei\nzeilen"}}));
   // Another open file (another program's) cannot take the lock while the run lives.
-  const int other = ::open(path.c_str(), O_RDONLY);
-  ASSERT_GE(other, 0);
-  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(journal::OpenAbandoned(path.string()), journal::kNoFile);
   // Nothing of it is recovered meanwhile.
   const auto results = RecoverJournals(journals.string(), home.string());
   ASSERT_EQ(results.size(), 1u);
@@ -191,8 +197,9 @@ TEST_F(JournalFolderTest, TheRunningJournalIsPrivateLockedAndWrittenThrough) {
 
   journal.reset();  // the run is gone: the file stays, the lock is free
   EXPECT_TRUE(fs::exists(path));
-  EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
-  ::close(other);
+  const journal::FileId other = journal::OpenAbandoned(path.string());
+  EXPECT_NE(other, journal::kNoFile);
+  journal::Close(other);
 
   journal = RunJournal::Create(journals.string(), work.string(), kT1, error);
   ASSERT_NE(journal, nullptr) << error;
@@ -223,15 +230,13 @@ TEST_F(JournalFolderTest, TheStartDecidesByTheLockAndSavesEveryJournalOfARunThat
   const fs::path foreign = Abandoned("run-d.journal", "etwas ganz anderes\n");
   // Alive: its run holds the lock.
   const fs::path live = Abandoned("run-e.journal", Journal(work, lines));
-  const int holder = ::open(live.c_str(), O_RDONLY);
-  ASSERT_GE(holder, 0);
-  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+  const journal::FileId holder = journal::OpenAbandoned(live.string());  // opened and locked
+  ASSERT_NE(holder, journal::kNoFile);
   // A start that was killed before it named its journal; and one that is starting now.
   const fs::path stale = Abandoned(".run-f.journal.part", "");
   const fs::path starting = Abandoned(".run-g.journal.part", "");
-  const int starter = ::open(starting.c_str(), O_RDONLY);
-  ASSERT_GE(starter, 0);
-  ASSERT_EQ(::flock(starter, LOCK_EX | LOCK_NB), 0);
+  const journal::FileId starter = journal::OpenAbandoned(starting.string());
+  ASSERT_NE(starter, journal::kNoFile);
   // An older log of the same second.
   WriteFile(work / "Protokoll vom 05.01.2027 03-04-59.rtf", "alt");
 
@@ -277,13 +282,13 @@ TEST_F(JournalFolderTest, TheStartDecidesByTheLockAndSavesEveryJournalOfARunThat
             std::string::npos);
 
   // Once the live run is gone too, the next start saves it; nothing is saved twice.
-  ::close(holder);
+  journal::Close(holder);
   const auto later = RecoverJournals(journals.string(), home.string());
   ASSERT_EQ(later.size(), 2u);
   EXPECT_EQ(later[0].journal, foreign.string());
   EXPECT_EQ(later[1].outcome, JournalOutcome::kRecovered);
   EXPECT_EQ(later[1].logPath, (work / "Protokoll vom 05.01.2027 03-04-59 (3).rtf").string());
-  ::close(starter);
+  journal::Close(starter);
 }
 
 TEST_F(JournalFolderTest, AJournalNoFolderTakesStaysForTheNextStart) {

@@ -1,6 +1,5 @@
 // The CSV log's rows and file, and the notices of a change of state.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -67,19 +66,15 @@ TEST(CsvRowTest, LocalOffsetFollowsTheTimeZoneAndItsSummerTime) {
   const char* old = std::getenv("TZ");
   const std::string saved = old ? old : "";
   // Central European time with its rules of summer time, written out so no zone file is needed.
-  ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-  ::tzset();
+  zk::test::SetEnvironment("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+  zk::test::ReadTimeZone();
   EXPECT_EQ(LocalUtcOffsetSeconds({2026, 12, 13, 9, 5, 0}), 3600);
   EXPECT_EQ(LocalUtcOffsetSeconds({2026, 7, 1, 12, 0, 0}), 7200);
-  ::setenv("TZ", "XYZ+3:30", 1);  // POSIX sign: west of Greenwich
-  ::tzset();
+  zk::test::SetEnvironment("TZ", "XYZ+3:30");  // POSIX sign: west of Greenwich
+  zk::test::ReadTimeZone();
   EXPECT_EQ(LocalUtcOffsetSeconds({2026, 12, 13, 9, 5, 0}), -(3 * 3600 + 1800));
-  if (old) {
-    ::setenv("TZ", saved.c_str(), 1);
-  } else {
-    ::unsetenv("TZ");
-  }
-  ::tzset();
+  zk::test::SetEnvironment("TZ", old ? std::optional<std::string>(saved) : std::nullopt);
+  zk::test::ReadTimeZone();
 }
 
 using ProbeRecordsTest = ObserverTest;
@@ -95,8 +90,8 @@ void Probe(Form1& form, FakeSocket& socket, bool up) {
 }
 
 TEST_F(ProbeRecordsTest, CsvLogHasOneRowPerProbeWrittenAsItGoes) {
-  ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-  ::tzset();
+  zk::test::SetEnvironment("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+  zk::test::ReadTimeZone();
   clock.now = {2026, 12, 13, 9, 0, 0};
   Start(false);
   form->CsvLogChk.SetValue(1);
@@ -117,8 +112,8 @@ TEST_F(ProbeRecordsTest, CsvLogHasOneRowPerProbeWrittenAsItGoes) {
   }
   EXPECT_EQ(ReadFile(work / "Protokoll vom 13.12.2026 09-00-00.csv"), "older");
   ASSERT_NE(form->CsvLog(), nullptr);
-  ::unsetenv("TZ");
-  ::tzset();
+  zk::test::SetEnvironment("TZ", std::nullopt);
+  zk::test::ReadTimeZone();
 }
 
 TEST_F(ProbeRecordsTest, NoCsvLogWithoutTheBox) {
@@ -131,6 +126,8 @@ TEST_F(ProbeRecordsTest, NoCsvLogWithoutTheBox) {
   }
 }
 
+#ifndef _WIN32
+// Linux only: Windows cannot remove the current folder of a running program.
 TEST_F(ProbeRecordsTest, AFolderThatRefusesTheCsvLogLeavesAStatusTextAndTheRunGoesOn) {
   // Even root cannot write into a folder that is gone, nor into a plain file.
   Start(false);
@@ -166,6 +163,7 @@ TEST_F(ProbeRecordsTest, CsvLogFallsBackToTheHomeFolder) {
   EXPECT_NE(ReadFile(form->CsvLog()->Path()).find(";nicht erreichbar;\r\n"), std::string::npos);
   fs::create_directories(work);
 }
+#endif
 
 TEST_F(ProbeRecordsTest, NoticeOnEachChangeOnly) {
   const std::string up = "Hostorix: Server wieder online|www.ihr-server.example ist wieder online.";

@@ -1,6 +1,5 @@
 // The result log: its lines, its rich-text form and its file.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "ObserverFixture.h"
 #include "ResultLog.h"
@@ -172,7 +171,8 @@ TEST_F(LogFileTest, SavedFileHoldsTheWholeRunFromStartLineToEndLine) {
   clock.now = kMorning;
   const std::string older(100000, 'x');
   WriteFile(work / kSavedName, older);  // an older log of the same name
-  ::chmod((work / kSavedName).c_str(), 0444);
+  fs::permissions(work / kSavedName,
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   Start(true);
   Ticks(1);
   socket.Answer();
@@ -222,6 +222,10 @@ TEST_F(LogFileTest, ANameTakenByAFolderGoesToTheNextNumber) {
   ASSERT_TRUE(doc.ok) << doc.error;
   EXPECT_EQ(doc.paragraphs.size(), 2u);
 }
+
+#ifndef _WIN32
+// Linux only: Windows cannot remove the current folder of a running program, and its folders
+// refuse no write while the program runs with an administrator's rights.
 
 // Makes the current folder refuse the log file: it is gone (refuses even the superuser).
 void Refuse(const fs::path& work) { fs::remove_all(work); }
@@ -293,6 +297,7 @@ TEST_F(LogFileTest, SessionEndSavesInTheFallbackFolderWithoutAsking) {
   EXPECT_TRUE(fs::is_regular_file(home / kSavedName));
   EXPECT_EQ(desktop.calls.back(), "NotifyIconUnhook");
 }
+#endif
 
 }  // namespace
 }  // namespace hostorix::test

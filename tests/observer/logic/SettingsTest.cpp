@@ -115,6 +115,25 @@ TEST_F(SettingsTest, ControlsWriteTheirValuesBack) {
   EXPECT_EQ(form->NoteAllChk.Value(), 0);
 }
 
+#ifdef _WIN32
+// Windows: a program folder that cannot hold the file gives the configuration folder (the
+// roaming application data) + "Hostorix".
+TEST_F(SettingsTest, SettingsFileLocation) {
+  const fs::path appFolder = dir / "app";
+  fs::create_directories(appFolder);
+  const fs::path missingFolder = dir / "no-such-folder";
+  const fs::path config = dir / "Roaming";
+  EXPECT_EQ(fs::path(SettingsFilePath(appFolder.string() + "\\", config.string())),
+            appFolder / "Hostorix.ini");
+  EXPECT_EQ(fs::path(SettingsFilePath(missingFolder.string() + "\\", config.string())),
+            config / "Hostorix" / "Hostorix.ini");
+  EXPECT_TRUE(fs::is_directory(config / "Hostorix"));
+  EXPECT_EQ(fs::path(SettingsFilePath(missingFolder.string() + "\\", "")),
+            missingFolder / "Hostorix.ini");
+  EXPECT_FALSE(fs::exists(missingFolder));
+}
+#else
+// Linux: the folders come from the XDG variables.
 TEST_F(SettingsTest, SettingsFileLocation) {
   const fs::path appFolder = dir / "app";
   fs::create_directories(appFolder);
@@ -175,6 +194,8 @@ TEST_F(SettingsTest, TheProgramsFoldersGiveTheDefaultSettingsFileAndLogFallback)
   EXPECT_EQ(zk::ReadIniValue("Options", "Interval", "<missing>", file.string()), "4");
   form.reset();
 }
+
+#endif
 
 TEST(IntervalCaption, WholeMinutesAndTwoDigitSeconds) {
   const std::pair<int, const char*> cases[] = {{0, "0:00"},     {5, "0:05"},    {59, "0:59"},

@@ -339,6 +339,8 @@ TEST(PublishIpDocument, StaleReadOnlyDocumentIsReplacedAndRemoved) {
   EXPECT_FALSE(std::filesystem::exists(stale));
 }
 
+#ifndef _WIN32
+// Linux only: the folders come from the XDG variables here.
 TEST(PublishIpDocument, UnwritableProgramFolderUsesTheCacheFolder) {
   struct Case {
     std::string name;
@@ -419,6 +421,7 @@ TEST(PublishIpDocument, DocumentThatCannotBeWrittenAnywhereGivesAMessageAndNoUpl
     EXPECT_EQ(rig.messageBox.shown.size(), 2u);
   }
 }
+#endif
 
 TEST(PublishIpDocument, PasswordNeverAppearsInStatusOrMessages) {
   MainRig rig;

@@ -396,7 +396,10 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  // path + the separator + name, with the platform's separators throughout.
+  std::string operator/(const std::string& name) const {
+    return zk::test::TextOf((zk::test::PathOf(path_) / zk::test::PathOf(name)).make_preferred());
+  }
 
  private:
   std::string path_;

@@ -194,8 +194,11 @@ telvira=$!
 [ "$(helper checked "$title" $autostart_box)" = 0 ] || fail "the autostart box is ticked without a run entry"
 [ "$(helper click "$title" $autostart_box)" = 1 ] || fail "a click did not tick the autostart box"
 wait_for reg_value "$run_key" Telvira >/dev/null || fail "ticking the box wrote no run entry"
-[ "$(reg_value "$run_key" Telvira)" = "$program_path /AUTOSTART" ] ||
-  fail "the run entry is \"$(reg_value "$run_key" Telvira)\", not \"$program_path /AUTOSTART\""
+# The path in quotes where it holds a blank (else Windows would start the path's first word).
+run_entry="$program_path /AUTOSTART"
+[[ "$program_path" == *" "* ]] && run_entry="\"$program_path\" /AUTOSTART"
+[ "$(reg_value "$run_key" Telvira)" = "$run_entry" ] ||
+  fail "the run entry is \"$(reg_value "$run_key" Telvira)\", not \"$run_entry\""
 end_session "$telvira"
 
 "$wine" "$exe" >"$work/telvira3.out" 2>&1 &
