@@ -179,6 +179,8 @@ grep -q '^GET /cgi-bin/tlv_tell_ip.pl?tlv2' "$work/echo.log" || fail "the echo s
 grep -q '^RNTO netmeeting.cnf' "$work/ftp.log" || fail "the document did not replace the published one in one step"
 [ "$(helper visible "$title")" = 0 ] || fail "started with /AUTOSTART and a complete login, the window is shown"
 end_session "$telvira"
+# The document was written briefly into the program's folder and is gone after the upload.
+[ ! -e "$(dirname "$exe")/netmeeting.cnf" ] || fail "the local copy of the document is left in the program's folder"
 
 [ "$(reg_value "$key" UpdateType)" = 1 ] || fail "the timer mode of --update was not stored"
 [ "$(reg_value "$key" AccessType)" = 1 ] || fail "the router mode was not kept"
