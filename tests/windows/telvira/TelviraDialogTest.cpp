@@ -3,8 +3,10 @@
 // messages and the launcher. The controls, captions, mnemonics and tab order are those of the
 // Linux form; clicks and typing reach the logic, the logic's changes show in the controls, and
 // the command line sets the controls after the stored settings.
-#include <gtest/gtest.h>
 #include <windows.h>
+// <windows.h> first: the common controls build on it.
+#include <commctrl.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -46,6 +48,32 @@ std::string ClassOf(HWND control) {
 }
 
 LONG_PTR StyleOf(HWND control) { return GetWindowLongPtrW(control, GWL_STYLE); }
+
+// The text that a tool tip control of the dialog holds for the control; "" when none has one.
+std::string ToolTipOf(HWND dialog, HWND control) {
+  struct Search {
+    HWND dialog, control;
+    std::string text;
+  } search{dialog, control, {}};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM data) -> BOOL {
+        auto& s = *reinterpret_cast<Search*>(data);
+        if (ClassOf(window) != "tooltips_class32") return TRUE;
+        wchar_t text[256] = {};
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof(tool);
+        tool.hwnd = s.dialog;
+        tool.uId = reinterpret_cast<UINT_PTR>(s.control);
+        tool.lpszText = text;
+        SendMessageW(window, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&tool));
+        if (text[0] == 0) return TRUE;
+        s.text = Utf8(text);
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.text;
+}
 
 bool Checked(HWND button) { return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
@@ -155,6 +183,10 @@ TEST_F(TelviraDialogTest, TheControlsHaveTheCaptionsAndKindsOfTheWindow) {
     SendMessageW(transport, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
     EXPECT_EQ(Utf8(text), entries[i]);
   }
+
+  // The transport's tool tip is the Linux form's.
+  EXPECT_EQ(ToolTipOf(dialog, transport),
+            "Übertragung zum Server: FTP (unverschlüsselt), FTPS (FTP mit TLS) oder SFTP (SSH)");
 
   // The maker's banner takes clicks; the partner's is hidden.
   EXPECT_TRUE(IsWindowVisible(Item(IDC_IMAGE1)));
