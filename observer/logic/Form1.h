@@ -22,6 +22,7 @@
 #include "ObserverPorts.h"
 #include "ResultLog.h"
 #include "RunStatistics.h"
+#include "ZKSAMMLUNG2DIVFU/Paths.h"
 #include "runtime/App.h"
 #include "runtime/Controls.h"
 #include "runtime/Desktop.h"
@@ -39,10 +40,10 @@ struct Form1Ports {
   ProbeSocketPort& socket;  // `MySock`
 };
 
-// App().Folders().state + "/hostorix", or "" without a state folder.
+// App().Folders().state + the separator + "hostorix", or "" without a state folder.
 inline std::string DefaultJournalFolder() {
   const std::string& state = zk::App().Folders().state;
-  return state.empty() ? std::string() : state + "/hostorix";
+  return state.empty() ? std::string() : zk::AddBackslash(state) + "hostorix";
 }
 
 // One probe's outcome, kept for statistics and exports.
