@@ -41,12 +41,12 @@ class TelviraLogic : public zk::ProgramLogic {
         clock_(ports.clock),
         messages_(ports.messages),
         options_(options),
-        main_(MainPorts{ports.window, ports.messages, ports.statusBar, ports.eventPump, ports.beep,
-                        ports.clock, ports.settings, ports.random, ports.desktop,
-                        network.inetCtrl ? *network.inetCtrl : ownInet_.emplace(),
-                        network.ftpWorker ? *network.ftpWorker : ownFtpWorker_.emplace(MakeTransportFtpClient),
-                        network.addresses ? *network.addresses : ownAddresses_.emplace(),
-                        ports.endAtOnce}) {
+        main_(MainPorts{
+            ports.window, ports.messages, ports.statusBar, ports.eventPump, ports.beep, ports.clock,
+            ports.settings, ports.random, ports.desktop,
+            network.inetCtrl ? *network.inetCtrl : ownInet_.emplace(),
+            network.ftpWorker ? *network.ftpWorker : ownFtpWorker_.emplace(MakeTransportFtpClient),
+            network.addresses ? *network.addresses : ownAddresses_.emplace(), ports.endAtOnce}) {
     if (kind_ != zk::FrontKind::kConsole) return;
     main_.askBetaReport = false;  // nobody could write the mail here
     if (console_ != nullptr) {
@@ -171,9 +171,7 @@ bool TelviraProgram::ReadOptions(const zk::CommandLine& line, std::string& error
   return ReadCommandLineSettings(line.values, options_, error);
 }
 
-zk::DesktopSettings TelviraProgram::Desktop() const {
-  return TelviraDesktopSettings();
-}
+zk::DesktopSettings TelviraProgram::Desktop() const { return TelviraDesktopSettings(); }
 
 std::unique_ptr<zk::ProgramLogic> TelviraProgram::MakeLogic(const zk::FrontPorts& ports) {
   return std::make_unique<TelviraLogic>(ports, network_, options_);

@@ -60,7 +60,7 @@ class TelviraForm : public zk::win::WinForm {
  public:
   ~TelviraForm() override {
     bindings_.clear();
-    if (toolTip_ != nullptr) DestroyWindow(toolTip_);
+    if (toolTip_ != nullptr && IsWindow(toolTip_)) DestroyWindow(toolTip_);
   }
 
   int DialogId() const override { return IDD_MAIN; }

@@ -3,8 +3,10 @@
 // messages and the launcher. The controls, captions, mnemonics and tab order are those of the
 // Linux form; clicks and typing reach the logic, the logic's changes show in the controls, and
 // the command line sets the controls after the stored settings.
-#include <gtest/gtest.h>
 #include <windows.h>
+// <windows.h> first: the common controls build on it.
+#include <commctrl.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "TelviraWin.h"
 #include "win/WinBindings.h"
 #include "win/WinFront.h"
+#include "win/WinPorts.h"
 
 namespace telvira::win {
 namespace {
@@ -45,6 +48,32 @@ std::string ClassOf(HWND control) {
 }
 
 LONG_PTR StyleOf(HWND control) { return GetWindowLongPtrW(control, GWL_STYLE); }
+
+// The text that a tool tip control of the dialog holds for the control; "" when none has one.
+std::string ToolTipOf(HWND dialog, HWND control) {
+  struct Search {
+    HWND dialog, control;
+    std::string text;
+  } search{dialog, control, {}};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM data) -> BOOL {
+        auto& s = *reinterpret_cast<Search*>(data);
+        if (ClassOf(window) != "tooltips_class32") return TRUE;
+        wchar_t text[256] = {};
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof(tool);
+        tool.hwnd = s.dialog;
+        tool.uId = reinterpret_cast<UINT_PTR>(s.control);
+        tool.lpszText = text;
+        SendMessageW(window, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&tool));
+        if (text[0] == 0) return TRUE;
+        s.text = Utf8(text);
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.text;
+}
 
 bool Checked(HWND button) { return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
@@ -155,6 +184,10 @@ TEST_F(TelviraDialogTest, TheControlsHaveTheCaptionsAndKindsOfTheWindow) {
     EXPECT_EQ(Utf8(text), entries[i]);
   }
 
+  // The transport's tool tip is the Linux form's.
+  EXPECT_EQ(ToolTipOf(dialog, transport),
+            "Übertragung zum Server: FTP (unverschlüsselt), FTPS (FTP mit TLS) oder SFTP (SSH)");
+
   // The maker's banner takes clicks; the partner's is hidden.
   EXPECT_TRUE(IsWindowVisible(Item(IDC_IMAGE1)));
   EXPECT_NE(StyleOf(Item(IDC_IMAGE1)) & SS_NOTIFY, 0);
@@ -206,6 +239,29 @@ TEST_F(TelviraDialogTest, ClicksAndTypingReachTheLogicAndItsChangesShowInTheCont
   EXPECT_EQ(m.FtpTB[3].Text(), "gehe\u00EFm");
   m.FtpTB[2].SetText("anna");
   EXPECT_EQ(Utf8(WindowText(Item(IDC_FTPTB_2))), "anna");
+}
+
+// Alt and the underlined letter, as the dialog manager takes them from the message loop.
+void PressAlt(HWND dialog, wchar_t letter) {
+  HWND focus = GetFocus();
+  PostMessageW(focus != nullptr ? focus : dialog, WM_SYSCHAR, letter, 1 << 29);
+  zk::win::WinEventPump pump;
+  for (int i = 0; i < 5; ++i) pump.DoEvents();
+}
+
+TEST_F(TelviraDialogTest, TheUnderlinedLettersWorkTheirControls) {
+  Start();
+  Main& m = main();
+  m.UpdateTypOpt.Select(1);
+  PressAlt(dialog, L'u');
+  EXPECT_TRUE(m.UpdateTypOpt.Value(0)) << "A&utomatisch";
+  PressAlt(dialog, L't');
+  EXPECT_TRUE(m.LinkTypOpt.Value(1)) << "SSI auf .&TXT-Datei";
+  PressAlt(dialog, L'c');
+  EXPECT_TRUE(m.LinkTypOpt.Value(0)) << "Link auf .&CNF-Datei";
+  PressAlt(dialog, L'e');
+  ASSERT_EQ(messages.shown.size(), 1u) << "&Ende";
+  EXPECT_EQ(messages.shown[0].rfind("292 ", 0), 0u) << messages.shown[0];
 }
 
 TEST_F(TelviraDialogTest, TheButtonsRunTheirCommands) {

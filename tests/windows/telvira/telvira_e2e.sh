@@ -3,12 +3,12 @@
 #   telvira_e2e.sh TELVIRA_EXE HELPER_EXE WINE_PREFIX SOURCE_DIR
 #
 # In a private network namespace (its own loopback, the FTP server on port 21) with a display of
-# its own (Xvfb) and its own copy of the build tree's Wine prefix (so that its wineserver runs
-# inside the namespace):
+# its own (Xvfb, openbox) and its own copy of the build tree's Wine prefix (so that its wineserver
+# runs inside the namespace):
 #  1. Behind a router: the settings in the prefix's registry (HKCU\Software\VB and VBA Program
 #     Settings\Telvira\Common: router mode, the echo service, the scrambled login),
-#     telvira.exe /AUTOSTART --update timer goes to the notification area at once, asks the echo
-#     service and publishes the call-link document with its address on the FTP server. The end
+#     telvira.exe /AUTOSTART --update timer --ftp-password-file ... goes to the notification area
+#     at once, asks the echo service and publishes the call-link document with its address on the FTP server. The end
 #     of the session (WM_QUERYENDSESSION, WM_ENDSESSION) stores the settings: the timer mode and
 #     the password of the options (the password from a file whose folder has letters beyond
 #     ASCII) are in the registry afterwards. A wrong option value ends the start with code 2.
@@ -57,6 +57,14 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+
+# A window manager: without one Wine waits two seconds for every window it hides.
+openbox >/dev/null 2>&1 &
+servers+=($!)
+for ((i = 0; i < 50; i++)); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
 
 cp -a "$template" "$work/prefix"
 export WINEPREFIX=$work/prefix
@@ -171,6 +179,8 @@ grep -q '^GET /cgi-bin/tlv_tell_ip.pl?tlv2' "$work/echo.log" || fail "the echo s
 grep -q '^RNTO netmeeting.cnf' "$work/ftp.log" || fail "the document did not replace the published one in one step"
 [ "$(helper visible "$title")" = 0 ] || fail "started with /AUTOSTART and a complete login, the window is shown"
 end_session "$telvira"
+# The document was written briefly into the program's folder and is gone after the upload.
+[ ! -e "$(dirname "$exe")/netmeeting.cnf" ] || fail "the local copy of the document is left in the program's folder"
 
 [ "$(reg_value "$key" UpdateType)" = 1 ] || fail "the timer mode of --update was not stored"
 [ "$(reg_value "$key" AccessType)" = 1 ] || fail "the router mode was not kept"
@@ -186,8 +196,11 @@ telvira=$!
 [ "$(helper checked "$title" $autostart_box)" = 0 ] || fail "the autostart box is ticked without a run entry"
 [ "$(helper click "$title" $autostart_box)" = 1 ] || fail "a click did not tick the autostart box"
 wait_for reg_value "$run_key" Telvira >/dev/null || fail "ticking the box wrote no run entry"
-[ "$(reg_value "$run_key" Telvira)" = "$program_path /AUTOSTART" ] ||
-  fail "the run entry is \"$(reg_value "$run_key" Telvira)\", not \"$program_path /AUTOSTART\""
+# The path in quotes where it holds a blank (else Windows would start the path's first word).
+run_entry="$program_path /AUTOSTART"
+[[ "$program_path" == *" "* ]] && run_entry="\"$program_path\" /AUTOSTART"
+[ "$(reg_value "$run_key" Telvira)" = "$run_entry" ] ||
+  fail "the run entry is \"$(reg_value "$run_key" Telvira)\", not \"$run_entry\""
 end_session "$telvira"
 
 "$wine" "$exe" >"$work/telvira3.out" 2>&1 &
