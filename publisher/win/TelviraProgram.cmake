@@ -25,6 +25,8 @@ add_executable(telvira WIN32 ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(telvira PRIVATE telvira_win telvira_win_net)
 # A folder of its own, as on Linux: each program has its own help page "hilfe.htm".
 set_target_properties(telvira PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZK_PROGRAM_DIR}/telvira)
+# The program that ships carries no debugging symbols (most of its size).
+target_link_options(telvira PRIVATE -s)
 
 # The help page and the pictures live next to the program, which finds them in its own folder.
 set(telvira_data
