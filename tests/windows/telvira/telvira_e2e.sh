@@ -9,7 +9,7 @@
 #     Settings\Telvira\Common: router mode, the echo service, the scrambled login),
 #     telvira.exe /AUTOSTART --update timer --ftp-password-file ... goes to the notification area
 #     at once, asks the echo service and publishes the call-link document with its address on the FTP server. The end
-#     of the session (WM_QUERYENDSESSION, WM_ENDSESSION) stores the settings: the timer mode and
+#     of the session (wineboot --end-session) stores the settings: the timer mode and
 #     the password of the options (the password from a file whose folder has letters beyond
 #     ASCII) are in the registry afterwards. A wrong option value ends the start with code 2.
 #  2. Autostart: a click on the "&AutoStart" box writes the run entry (HKCU\...\Run, "Telvira" =
@@ -126,7 +126,21 @@ server_port() {
   return 1
 }
 
-# Ends the session for the running Telvira and waits for its Wine process.
+# Ends the Wine session as a log-off does (every program gets WM_QUERYENDSESSION and
+# WM_ENDSESSION from Wine's own shutdown) and waits for Telvira's Wine process to end.
+end_wine_session() {
+  local i
+  "$wine" wineboot --end-session >/dev/null 2>&1 || true
+  for ((i = 0; i < 150; i++)); do
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.2
+  done
+  ! kill -0 "$1" 2>/dev/null || fail "Telvira did not end with the session"
+  wait "$1" || true
+}
+
+# Ends the session for the running Telvira, with the messages sent to its windows by the
+# test's helper, and waits for its Wine process.
 end_session() {
   local answer
   answer=$(helper end-session "$title") || fail "end of the session: $answer"
@@ -178,7 +192,7 @@ wait_for published || fail "no call-link document with the echoed address on the
 grep -q '^GET /cgi-bin/tlv_tell_ip.pl?tlv2' "$work/echo.log" || fail "the echo service was not asked"
 grep -q '^RNTO netmeeting.cnf' "$work/ftp.log" || fail "the document did not replace the published one in one step"
 [ "$(helper visible "$title")" = 0 ] || fail "started with /AUTOSTART and a complete login, the window is shown"
-end_session "$telvira"
+end_wine_session "$telvira"
 # The document was written briefly into the program's folder and is gone after the upload.
 [ ! -e "$(dirname "$exe")/netmeeting.cnf" ] || fail "the local copy of the document is left in the program's folder"
 
