@@ -40,7 +40,7 @@ int LocalUtcOffsetSeconds(const zk::DateTime& time) {
   local.tm_isdst = -1;
   const std::time_t t = std::mktime(&local);  // normalises the wall time of that moment
   if (t == static_cast<std::time_t>(-1)) return 0;
-  // The same wall time read as UTC, less the moment itself, is the offset.
+    // The same wall time read as UTC, less the moment itself, is the offset.
 #ifdef _WIN32
   const std::time_t wallAsUtc = _mkgmtime(&local);
 #else

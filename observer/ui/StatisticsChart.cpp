@@ -5,6 +5,8 @@
 #include <QPainterPath>
 #include <algorithm>
 
+#include "ChartColumns.h"
+
 namespace hostorix {
 
 StatisticsChart::StatisticsChart(QWidget* parent) : QWidget(parent) {
@@ -26,33 +28,13 @@ void StatisticsChart::paintEvent(QPaintEvent*) {
   painter.fillRect(area, palette().base());
   painter.setPen(palette().mid().color());
   painter.drawRect(area.adjusted(0, 0, -1, -1));
-  const std::size_t n = records_ ? records_->size() : 0;
   const int width = area.width() - 2;
   const int height = area.height() - 2;
-  if (n == 0 || width <= 0 || height <= 0) return;
-
-  // One column per pixel: the probes [first, last) of the run fall into column x.
-  struct Column {
-    std::int64_t ms = -1;  // the longest connect time; -1: none
-    bool outage = false;
-  };
-  std::vector<Column> columns(static_cast<std::size_t>(width));
-  std::int64_t top = 1;
-  const auto w = static_cast<std::size_t>(width);
-  for (std::size_t x = 0; x < w; ++x) {
-    const std::size_t first = x * n / w;
-    const std::size_t last = std::max(first + 1, (x + 1) * n / w);
-    Column& c = columns[x];
-    for (std::size_t i = first; i < last && i < n; ++i) {
-      const ProbeRecord& r = (*records_)[i];
-      if (!r.reachable) {
-        c.outage = true;
-      } else if (r.connectMs >= 0) {
-        c.ms = std::max(c.ms, r.connectMs);
-      }
-    }
-    top = std::max(top, c.ms);
-  }
+  if (records_ == nullptr || height <= 0) return;
+  const ChartColumns chart = FoldIntoColumns(*records_, width);
+  if (chart.columns.empty()) return;
+  const std::vector<ChartColumn>& columns = chart.columns;
+  const std::int64_t top = chart.top;
 
   for (int x = 0; x < width; ++x) {
     if (columns[static_cast<std::size_t>(x)].outage) {
@@ -69,7 +51,7 @@ void StatisticsChart::paintEvent(QPaintEvent*) {
   QPainterPath path;
   bool open = false;
   for (int x = 0; x < width; ++x) {
-    const Column& c = columns[static_cast<std::size_t>(x)];
+    const ChartColumn& c = columns[static_cast<std::size_t>(x)];
     if (c.ms < 0) {
       open = false;
       continue;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "ChartColumns.h"
 #include "HostorixResources.h"
 #include "HostorixWin.h"
 #include "RunStatistics.h"
@@ -239,34 +240,13 @@ void Form1Dialog::DrawChart(const DRAWITEMSTRUCT& item) const {
   const RECT area = item.rcItem;
   FillRect(dc, &area, GetSysColorBrush(COLOR_WINDOW));
   FrameRect(dc, &area, GetSysColorBrush(COLOR_BTNSHADOW));
-  const std::vector<ProbeRecord>* records = form_ ? &form_->ProbeRecords() : nullptr;
-  const std::size_t n = records ? records->size() : 0;
   const int width = area.right - area.left - 2;
   const int height = area.bottom - area.top - 2;
-  if (n == 0 || width <= 0 || height <= 0) return;
-
-  // One column per pixel: the probes [first, last) of the run fall into column x.
-  struct Column {
-    std::int64_t ms = -1;  // the longest connect time; -1: none
-    bool outage = false;
-  };
-  std::vector<Column> columns(static_cast<std::size_t>(width));
-  std::int64_t top = 1;
-  const auto w = static_cast<std::size_t>(width);
-  for (std::size_t x = 0; x < w; ++x) {
-    const std::size_t first = x * n / w;
-    const std::size_t last = std::max(first + 1, (x + 1) * n / w);
-    Column& c = columns[x];
-    for (std::size_t i = first; i < last && i < n; ++i) {
-      const ProbeRecord& r = (*records)[i];
-      if (!r.reachable) {
-        c.outage = true;
-      } else if (r.connectMs >= 0) {
-        c.ms = std::max(c.ms, r.connectMs);
-      }
-    }
-    top = std::max(top, c.ms);
-  }
+  if (form_ == nullptr || height <= 0) return;
+  const ChartColumns chart = FoldIntoColumns(form_->ProbeRecords(), width);
+  if (chart.columns.empty()) return;
+  const std::vector<ChartColumn>& columns = chart.columns;
+  const std::int64_t top = chart.top;
   HBRUSH outage = CreateSolidBrush(kOutageColour);
   for (int x = 0; x < width; ++x) {
     if (!columns[static_cast<std::size_t>(x)].outage) continue;
@@ -279,7 +259,7 @@ void Form1Dialog::DrawChart(const DRAWITEMSTRUCT& item) const {
   HGDIOBJ oldPen = SelectObject(dc, pen);
   bool open = false;
   for (int x = 0; x < width; ++x) {
-    const Column& c = columns[static_cast<std::size_t>(x)];
+    const ChartColumn& c = columns[static_cast<std::size_t>(x)];
     if (c.ms < 0) {
       open = false;
       continue;

@@ -67,6 +67,9 @@ class ScopedEnvironment {
     if (const char* old = std::getenv(name)) old_ = old;
     SetEnvironment(name, value);
   }
+  // A null value removes the variable for the scope.
+  ScopedEnvironment(const char* name, const char* value)
+      : ScopedEnvironment(name, value ? std::optional<std::string>(value) : std::nullopt) {}
   ~ScopedEnvironment() { SetEnvironment(name_.c_str(), old_); }
   ScopedEnvironment(const ScopedEnvironment&) = delete;
   ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;

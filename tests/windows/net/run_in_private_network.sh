@@ -3,21 +3,16 @@
 # mount namespace of its own, with the test servers it talks to:
 #   run_in_private_network.sh SOURCE_DIR WINE_RUN BASE_PREFIX TEST.exe [gtest options...]
 # SOURCE_DIR is the project's root (for tests/fixtures), WINE_RUN is scripts/wine-run, and
-# BASE_PREFIX the build tree's Wine prefix (made here at its first use). The prefix is copied for
+# BASE_PREFIX the build tree's template Wine prefix (build-windows/wine-template, made here at its
+# first use; no program runs in it, so it never changes while it is copied). It is copied for
 # the run, so that a wineserver of its own starts inside the namespace (Wine's sockets are the
 # wineserver's). The servers' ports and folders reach the program in environment variables.
 set -euo pipefail
 if [ "${1:-}" != --inside ]; then
   src=$1 wine_run=$2 base=$3
   shift 3
-  # The build tree's prefix, made once (the first test to need it makes it, under a lock).
-  (
-    flock 9
-    if [ ! -f "$base/system.reg" ]; then
-      WINEPREFIX=$base WINEDEBUG=-all /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
-      WINEPREFIX=$base /usr/lib/wine/wineserver -w || true
-    fi
-  ) 9>"$base.lock"
+  # The template prefix, made once (the first test to need it makes it, under a lock).
+  "$src/scripts/wine-prefix" "$base"
   exec unshare -n -m "$0" --inside "$src" "$wine_run" "$base" "$@"
 fi
 shift

@@ -3,7 +3,7 @@
 #   telvira_e2e.sh TELVIRA_EXE HELPER_EXE WINE_PREFIX SOURCE_DIR
 #
 # In a private network namespace (its own loopback, the FTP server on port 21) with a display of
-# its own (Xvfb, openbox) and its own copy of the build tree's Wine prefix (so that its wineserver
+# its own (Xvfb, openbox) and its own copy of the build tree's template Wine prefix (so that its wineserver
 # runs inside the namespace):
 #  1. Behind a router: the settings in the prefix's registry (HKCU\Software\VB and VBA Program
 #     Settings\Telvira\Common: router mode, the echo service, the scrambled login),
@@ -27,18 +27,10 @@ if [ "${TELVIRA_E2E_INSIDE:-}" != 1 ]; then
     echo "SKIP: no private network namespace here (unshare -n needs root)"
     exit 77
   fi
-  # The build tree's prefix is made on its first use; once it is there it is only copied.
-  if [ ! -f "$template/system.reg" ]; then
-    (
-      flock 9
-      if [ ! -f "$template/system.reg" ]; then
-        WINEPREFIX=$template "$source/scripts/wine-run" "$helper" unscramble "" >/dev/null
-        WINEPREFIX=$template timeout 60 wineserver -w || true
-      fi
-    ) 9>"$template.lock"
-  fi
+  # The template prefix is made on its first use; once it is there it is only copied.
+  "$source/scripts/wine-prefix" "$template"
   export TELVIRA_E2E_INSIDE=1
-  exec unshare -n -- xvfb-run -a -s "-screen 0 1024x768x24" \
+  exec unshare -n -- "$source/tests/windows/with-display" \
     bash "$0" "$exe" "$helper" "$template" "$source"
 fi
 
@@ -193,8 +185,11 @@ grep -q '^GET /cgi-bin/tlv_tell_ip.pl?tlv2' "$work/echo.log" || fail "the echo s
 grep -q '^RNTO netmeeting.cnf' "$work/ftp.log" || fail "the document did not replace the published one in one step"
 [ "$(helper visible "$title")" = 0 ] || fail "started with /AUTOSTART and a complete login, the window is shown"
 end_wine_session "$telvira"
-# The document was written briefly into the program's folder and is gone after the upload.
-[ ! -e "$(dirname "$exe")/netmeeting.cnf" ] || fail "the local copy of the document is left in the program's folder"
+# The document was written briefly into the program's folder and is gone after the upload; only
+# an upload that the end of the session cut off (its STOR not followed by the RNTO) may leave it.
+cut_off() { [ "$(grep -E '^(STOR|RNTO) ' "$work/ftp.log" | tail -n 1 | cut -d' ' -f1)" = STOR ]; }
+[ ! -e "$(dirname "$exe")/netmeeting.cnf" ] || cut_off ||
+  fail "the local copy of the document is left in the program's folder"
 
 [ "$(reg_value "$key" UpdateType)" = 1 ] || fail "the timer mode of --update was not stored"
 [ "$(reg_value "$key" AccessType)" = 1 ] || fail "the router mode was not kept"
