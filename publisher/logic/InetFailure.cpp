@@ -12,6 +12,27 @@ struct Entry {
   const char* echoText;
 };
 
+// What the user does about a certificate that no known authority issued: on Linux the program
+// trusts the authorities of the "CaFile" besides the system's; the Windows Internet functions
+// trust the Windows certificate store only, where the user imports such an authority.
+#ifdef _WIN32
+constexpr const char* kUntrustedText =
+    "Das Zertifikat des Servers ist nicht vertrauenswürdig: Keine bekannte "
+    "Zertifizierungsstelle hat es ausgestellt. Es wurde nichts gesendet. Hat der Anbieter eine "
+    "eigene Zertifizierungsstelle oder ein selbst signiertes Zertifikat, importieren Sie es in "
+    "die vertrauenswürdigen Stammzertifizierungsstellen des Windows-Zertifikatspeichers.";
+constexpr const char* kUntrustedShortText =
+    "Zertifikat nicht vertrauenswürdig (in den Windows-Zertifikatspeicher importieren)";
+#else
+constexpr const char* kUntrustedText =
+    "Das Zertifikat des Servers ist nicht vertrauenswürdig: Keine bekannte "
+    "Zertifizierungsstelle hat es ausgestellt. Es wurde nichts gesendet. Hat der Anbieter eine "
+    "eigene Zertifizierungsstelle oder ein selbst signiertes Zertifikat, tragen Sie dessen "
+    "PEM-Datei unter \"CaFile\" ein (Option --ca-file).";
+constexpr const char* kUntrustedShortText =
+    "Zertifikat nicht vertrauenswürdig (PEM-Datei unter \"CaFile\" bzw. --ca-file eintragen)";
+#endif
+
 constexpr Entry kEntries[] = {
     {InetFailure::kNone, 0, nullptr, nullptr},
     {InetFailure::kFileNotFound, 2, "Das System kann die angegebene Datei nicht finden.", nullptr},
@@ -49,12 +70,7 @@ constexpr Entry kEntries[] = {
      "bietet kein AUTH TLS an oder die Aushandlung schlug fehl). Wählen Sie eine Übertragung, "
      "die der Server anbietet.",
      "Fehler im sicheren Kanal"},
-    {InetFailure::kCertificateUntrusted, 12045,
-     "Das Zertifikat des Servers ist nicht vertrauenswürdig: Keine bekannte "
-     "Zertifizierungsstelle hat es ausgestellt. Es wurde nichts gesendet. Hat der Anbieter eine "
-     "eigene Zertifizierungsstelle oder ein selbst signiertes Zertifikat, tragen Sie dessen "
-     "PEM-Datei unter \"CaFile\" ein (Option --ca-file).",
-     "Zertifikat nicht vertrauenswürdig (PEM-Datei unter \"CaFile\" bzw. --ca-file eintragen)"},
+    {InetFailure::kCertificateUntrusted, 12045, kUntrustedText, kUntrustedShortText},
     {InetFailure::kCertificateNameMismatch, 12038,
      "Das Zertifikat des Servers gilt nicht für diesen Servernamen. Es wurde nichts gesendet. "
      "Geben Sie den Namen ein, für den das Zertifikat ausgestellt ist.",

@@ -59,6 +59,14 @@ TEST(InetFailure, NumberAndTextsOfEachKind) {
        "bietet kein AUTH TLS an oder die Aushandlung schlug fehl). Wählen Sie eine Übertragung, "
        "die der Server anbietet.\r\n",
        "12157: Fehler im sicheren Kanal"},
+#ifdef _WIN32
+      {InetFailure::kCertificateUntrusted, 12045,
+       "Das Zertifikat des Servers ist nicht vertrauenswürdig: Keine bekannte "
+       "Zertifizierungsstelle hat es ausgestellt. Es wurde nichts gesendet. Hat der Anbieter eine "
+       "eigene Zertifizierungsstelle oder ein selbst signiertes Zertifikat, importieren Sie es in "
+       "die vertrauenswürdigen Stammzertifizierungsstellen des Windows-Zertifikatspeichers.\r\n",
+       "12045: Zertifikat nicht vertrauenswürdig (in den Windows-Zertifikatspeicher importieren)"},
+#else
       {InetFailure::kCertificateUntrusted, 12045,
        "Das Zertifikat des Servers ist nicht vertrauenswürdig: Keine bekannte "
        "Zertifizierungsstelle hat es ausgestellt. Es wurde nichts gesendet. Hat der Anbieter eine "
@@ -66,6 +74,7 @@ TEST(InetFailure, NumberAndTextsOfEachKind) {
        "PEM-Datei unter \"CaFile\" ein (Option --ca-file).\r\n",
        "12045: Zertifikat nicht vertrauenswürdig (PEM-Datei unter \"CaFile\" bzw. --ca-file "
        "eintragen)"},
+#endif
       {InetFailure::kCertificateNameMismatch, 12038,
        "Das Zertifikat des Servers gilt nicht für diesen Servernamen. Es wurde nichts gesendet. "
        "Geben Sie den Namen ein, für den das Zertifikat ausgestellt ist.\r\n",

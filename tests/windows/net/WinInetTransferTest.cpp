@@ -133,8 +133,7 @@ TEST_F(WinInetTransferTest, HttpsChecksTheCertificateAgainstTheSystemsStoreBefor
        "12038: Zertifikat gilt nicht für diesen Namen (den Namen aus dem Zertifikat verwenden)",
        nullptr},
       {https("ECHO_TLS_SELF_PORT", "localhost"),
-       "12045: Zertifikat nicht vertrauenswürdig (PEM-Datei unter \"CaFile\" bzw. --ca-file "
-       "eintragen)",
+       "12045: Zertifikat nicht vertrauenswürdig (in den Windows-Zertifikatspeicher importieren)",
        "ECHO_TLS_SELF_LOG"},
       // From https never back to plain http.
       {https("ECHO_TLS_DOWNGRADE_PORT", "localhost"), "12156: Umleitung fehlgeschlagen", nullptr},
