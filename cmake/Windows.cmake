@@ -9,6 +9,8 @@ if(ZK_WERROR)
   add_compile_options(-Werror)
 endif()
 add_link_options(-static -static-libgcc -static-libstdc++)
+# The optimised build at -O2: at -O3 GCC 12 warns falsely (-Wrestrict) inside std::string.
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
 find_package(Threads REQUIRED)
 
 # Tests: GoogleTest from Debian's source package, built with the cross compiler. Each test
