@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/Controls.h"
+#include "runtime/win/WideText.h"
 
 namespace zk::win {
 
@@ -49,9 +50,9 @@ class WinBinding {
 // The front's dialog procedure hands every WM_COMMAND to this; true when a binding took it.
 bool DispatchCommand(HWND control, int notifyCode);
 
-// Text between the logic (UTF-8) and the wide Win32 calls.
-std::wstring Wide(const std::string& utf8);
-std::string Utf8(const std::wstring& wide);
+// Text between the logic (UTF-8) and the wide Win32 calls (runtime/win/WideText.h).
+inline std::wstring Wide(const std::string& utf8) { return WideOf(utf8); }
+inline std::string Utf8(const std::wstring& wide) { return Utf8Of(wide); }
 // Shows the text as the control's tooltip (empty: none).
 void SetControlToolTip(HWND control, const std::string& text);
 // The tooltip the control shows (empty: none).

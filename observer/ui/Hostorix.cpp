@@ -1,7 +1,6 @@
 // Hostorix in the library's front: command line, desktop settings and logic.
 #include "Hostorix.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -43,13 +42,7 @@ class HostorixLogic : public zk::ProgramLogic {
       listeners_ += form_.TB.onLineAppended.Connect(
           [console](const LogLine& line) { console->Out(line.Text(), line.colour); });
     }
-    if (zk::qt::Trace* trace = ports.trace) {
-      listeners_ += form_.TB.onLineAppended.Connect([trace](const LogLine& line) {
-        char colour[16];
-        std::snprintf(colour, sizeof colour, "%06X", line.colour & 0xFFFFFFu);
-        trace->Line("log", std::string(colour) + "\t" + line.Text());
-      });
-    }
+    if (ports.trace != nullptr) listeners_ += TraceLogLines(form_.TB, *ports.trace);
   }
 
   zk::FormEvents& Events() override { return form_; }

@@ -1,5 +1,7 @@
 #include "HostorixCommandLine.h"
 
+#include <cstdio>
+
 #include "Common.h"
 #include "HostEntry.h"
 #include "Settings.h"
@@ -93,6 +95,14 @@ zk::DesktopSettings HostorixDesktopSettings() {
   // The status panel has no place on the console: the log lines say the same.
   settings.consoleStatusLines = false;
   return settings;
+}
+
+zk::Connection TraceLogLines(ResultLog& log, zk::qt::Trace& trace) {
+  return log.onLineAppended.Connect([&trace](const LogLine& line) {
+    char colour[16];
+    std::snprintf(colour, sizeof colour, "%06X", line.colour & 0xFFFFFFu);
+    trace.Line("log", std::string(colour) + "\t" + line.Text());
+  });
 }
 
 }  // namespace hostorix

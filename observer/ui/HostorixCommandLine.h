@@ -9,6 +9,7 @@
 #include "Form1.h"
 #include "console/CommandLine.h"
 #include "front/Program.h"
+#include "front/TestHooks.h"
 
 namespace hostorix {
 
@@ -32,6 +33,10 @@ void ApplyCommandLineSettings(Form1& form, const CommandLineSettings& settings);
 
 // Hostorix's command line: name, title, version, help texts, its own options.
 zk::CommandLineSpec HostorixCommandLineSpec();
+
+// Follows the log for a test that traces the run (<NAME>_TRACE): each appended line goes to the
+// trace as "log", its colour as six hex digits, a TAB, its text.
+zk::Connection TraceLogLines(ResultLog& log, zk::qt::Trace& trace);
 
 // The desktop settings: the about line, the icon, the tray's left press brings the window back,
 // no status lines on the console.

@@ -1,6 +1,5 @@
 #include "HostorixWin.h"
 
-#include <cstdio>
 #include <utility>
 
 #include "Form1Dialog.h"
@@ -41,13 +40,7 @@ class HostorixLogic : public zk::ProgramLogic {
         form_(Form1Ports{ports.window, ports.statusBar, ports.clock, ports.desktop, ports.messages,
                          *socket_},
               LogicOptions(ports, notifier_, adjustOptions)) {
-    if (zk::qt::Trace* trace = ports.trace) {
-      listeners_ += form_.TB.onLineAppended.Connect([trace](const LogLine& line) {
-        char colour[16];
-        std::snprintf(colour, sizeof colour, "%06X", line.colour & 0xFFFFFFu);
-        trace->Line("log", std::string(colour) + "\t" + line.Text());
-      });
-    }
+    if (ports.trace != nullptr) listeners_ += TraceLogLines(form_.TB, *ports.trace);
   }
 
   zk::FormEvents& Events() override { return form_; }

@@ -10,6 +10,8 @@
 #include <thread>
 #include <utility>
 
+#include "runtime/win/WideText.h"
+
 namespace hostorix {
 
 namespace {
@@ -18,17 +20,6 @@ constexpr UINT kConnectedMessage = WM_APP + 2;
 constexpr wchar_t kWindowClass[] = L"HostorixProbeSocket";
 // The longest an attempt waits for its connection; the logic has given it up long before.
 constexpr auto kAttemptLimit = std::chrono::seconds(20);
-
-std::wstring Wide(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int n =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-  if (n > 0) {
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -215,7 +206,7 @@ void WinsockProbeSocket::Connect(const std::string& host, int port) {
   auto attempt = std::make_shared<Attempt>();
   attempt->window = window_;
   attempt->generation = generation;
-  attempt->host = Wide(host);
+  attempt->host = zk::WideOf(host);
   attempt->port = std::to_wstring(target);
   attempt->started = std::chrono::steady_clock::now();
   try {

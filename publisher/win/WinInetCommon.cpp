@@ -2,34 +2,12 @@
 
 #include <wininet.h>
 
+#include <string_view>
 #include <vector>
 
+#include "runtime/win/WideText.h"
+
 namespace telvira::win {
-
-std::wstring Wide(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int n =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-  if (n > 0) {
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-  }
-  return out;
-}
-
-std::string Utf8(const wchar_t* wide, std::size_t length) {
-  if (length == 0) return {};
-  const int n =
-      WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0) {
-    WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), out.data(), n, nullptr,
-                        nullptr);
-  }
-  return out;
-}
-
-std::string Utf8(const std::wstring& wide) { return Utf8(wide.data(), wide.size()); }
 
 InetFailure InetFailureOfError(DWORD error, InetFailure fallback) {
   switch (error) {
@@ -114,7 +92,7 @@ std::string LastResponseInfoOfThread() {
   if (!InternetGetLastResponseInfoW(&error, text.data(), &size)) return {};
   std::size_t n = 0;
   while (n < size && text[n] != L'\0') ++n;
-  return Utf8(text.data(), n);
+  return zk::Utf8Of(std::wstring_view(text.data(), n));
 }
 
 }  // namespace telvira::win

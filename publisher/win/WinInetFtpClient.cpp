@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "WinInetCommon.h"
+#include "runtime/win/WideText.h"
 
 // windows.h came after the port's header: the steps' names are no macros here (PublisherPorts.h).
 #undef DeleteFile
@@ -158,7 +159,7 @@ bool WinInetFtpClient::Open(const std::string& agent) {
   broken_ = false;
   SetLastError(ERROR_SUCCESS);
   HINTERNET internet =
-      InternetOpenW(win::Wide(agent).c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+      InternetOpenW(zk::WideOf(agent).c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
   if (internet == nullptr)
     return Fail(win::InetFailureOfError(GetLastError(), InetFailure::kInternal));
   DWORD connectMs = timeouts_.connectMs;
@@ -194,9 +195,9 @@ bool WinInetFtpClient::Connect(const FtpLogin& login) {
   }
   broken_ = false;
   deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeouts_.totalMs);
-  const std::wstring host = win::Wide(login.host);
-  const std::wstring user = win::Wide(login.user);
-  const std::wstring password = win::Wide(login.password);
+  const std::wstring host = zk::WideOf(login.host);
+  const std::wstring user = zk::WideOf(login.user);
+  const std::wstring password = zk::WideOf(login.password);
   const auto port =
       static_cast<INTERNET_PORT>(login.port == 0 ? INTERNET_DEFAULT_FTP_PORT : login.port);
   const DWORD flags = login.passive ? INTERNET_FLAG_PASSIVE : 0;
@@ -232,7 +233,7 @@ bool WinInetFtpClient::Connect(const FtpLogin& login) {
 bool WinInetFtpClient::SetCurrentDirectory(const std::string& dir) {
   if (!Ready()) return false;
   if (!IsSafeCommandText(dir)) return Fail(InetFailure::kInvalidParameter);
-  const std::wstring wide = win::Wide(dir);
+  const std::wstring wide = zk::WideOf(dir);
   return Call(
       [wide](void*, void* connection) {
         return FtpSetCurrentDirectoryW(static_cast<HINTERNET>(connection), wide.c_str()) != FALSE;
@@ -247,7 +248,7 @@ bool WinInetFtpClient::PutFile(const std::string& localFile, const std::string& 
       localFile.find('\0') != std::string::npos) {
     return Fail(InetFailure::kInvalidParameter);
   }
-  const std::wstring local = win::Wide(localFile);
+  const std::wstring local = zk::WideOf(localFile);
   // The local file is checked here, as every client of the upload checks it.
   const DWORD attributes = GetFileAttributesW(local.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -261,7 +262,7 @@ bool WinInetFtpClient::PutFile(const std::string& localFile, const std::string& 
                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (probe == INVALID_HANDLE_VALUE) return Fail(InetFailure::kAccessDenied);
   CloseHandle(probe);
-  const std::wstring remote = win::Wide(remoteFile);
+  const std::wstring remote = zk::WideOf(remoteFile);
   const DWORD type = binary ? FTP_TRANSFER_TYPE_BINARY : FTP_TRANSFER_TYPE_ASCII;
   return Call(
       [local, remote, type](void*, void* connection) {
@@ -276,8 +277,8 @@ bool WinInetFtpClient::RenameFile(const std::string& from, const std::string& to
   if (from.empty() || to.empty() || !IsSafeCommandText(from) || !IsSafeCommandText(to)) {
     return Fail(InetFailure::kInvalidParameter);
   }
-  const std::wstring a = win::Wide(from);
-  const std::wstring b = win::Wide(to);
+  const std::wstring a = zk::WideOf(from);
+  const std::wstring b = zk::WideOf(to);
   return Call(
       [a, b](void*, void* connection) {
         return FtpRenameFileW(static_cast<HINTERNET>(connection), a.c_str(), b.c_str()) != FALSE;
@@ -288,7 +289,7 @@ bool WinInetFtpClient::RenameFile(const std::string& from, const std::string& to
 bool WinInetFtpClient::DeleteFile(const std::string& name) {
   if (!Ready()) return false;
   if (name.empty() || !IsSafeCommandText(name)) return Fail(InetFailure::kInvalidParameter);
-  const std::wstring wide = win::Wide(name);
+  const std::wstring wide = zk::WideOf(name);
   return Call(
       [wide](void*, void* connection) {
         return FtpDeleteFileW(static_cast<HINTERNET>(connection), wide.c_str()) != FALSE;

@@ -15,6 +15,7 @@
 
 #include "WinInetCommon.h"
 #include "runtime/Cp1252.h"
+#include "runtime/win/WideText.h"
 
 namespace telvira {
 
@@ -265,7 +266,7 @@ InetError WinInetTransfer::Request::RunLegs(std::string& out) {
     }
     if (status < 200 || status > 299) {
       return InetError::HttpStatus(static_cast<int>(status),
-                                   win::Utf8(QueryText(request, HTTP_QUERY_STATUS_TEXT)));
+                                   zk::Utf8Of(QueryText(request, HTTP_QUERY_STATUS_TEXT)));
     }
     DWORD contentLength = 0;
     size = sizeof contentLength;
@@ -366,7 +367,7 @@ void WinInetTransfer::Execute(const std::string& url) {
   auto request = std::make_shared<Request>();
   request->window = window_;
   request->serial = ++serial_;
-  request->url = win::Wide(url);
+  request->url = zk::WideOf(url);
   request->timeoutMs = static_cast<DWORD>(std::max(1, timeoutMs_));
   request_ = request;
   SetTimer(window_, kDeadlineTimer, static_cast<UINT>(std::max(1, timeoutMs_)), nullptr);
